@@ -1,0 +1,38 @@
+// The status line on the first screen row: a title, a label and a running
+// counter, over three console operations. When standard output is a
+// terminal the texts are placed and shown at once; when it is a file or a
+// pipe it receives the Shift-JIS texts back to back, and never a control
+// code. The platform files decide which, once, in console_open.
+#ifndef PLEXAR_CONSOLE_CONSOLE_H_
+#define PLEXAR_CONSOLE_CONSOLE_H_
+
+#include <cstddef>
+#include <cstdint>
+
+/// Looks once at standard output: terminal or not, and its encoding.
+void console_open();
+/// Shows the cursor again if it was hidden, and flushes standard output.
+/// Called once, on every way out of the program.
+void console_close();
+bool console_is_terminal();
+
+/// With 0, hides the cursor (no other value is used).
+void textcursor(int on);
+/// Makes the 1-based (column, row) the place of the next text.
+void gotoxy(int col, int row);
+/// Writes Shift-JIS text from the current place on.
+void console_write(const char* sjis, std::size_t n);
+/// Everything written so far is on the screen or in the file.
+void console_flush();
+/// Milliseconds of a steady clock.
+int64_t console_ms();
+
+/// The three status steps of the job.
+void show_title();
+void show_label();
+void show_counter(int64_t k);
+/// Draws a counter that was held back and flushes: called before any
+/// message, so that the message lands behind the last status text.
+void status_flush();
+
+#endif  // PLEXAR_CONSOLE_CONSOLE_H_

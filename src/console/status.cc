@@ -1,0 +1,105 @@
+// The status steps, and the few Shift-JIS characters the program shows.
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/console_internal.h"
+
+namespace {
+
+// Seven spaces, three double-width stars, two spaces, the title word, two
+// spaces, three stars.
+const char kTitle[] =
+    "       \x81\x99\x81\x99\x81\x99  Plexar  \x81\x99\x81\x99\x81\x99";
+// "ファイル記録 ": six double-width characters and a space, 13 columns.
+const char kLabel[] = "\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ";
+
+constexpr int kCounterCol = 70;
+// On a terminal the counter is drawn at most this often; a file receives
+// every value.
+constexpr int64_t kRedrawMs = 33;
+
+struct Held {
+  bool pending;
+  int64_t k;
+  int64_t next_ms;
+  int tick;
+};
+Held held = {false, 0, 0, 0};
+
+void draw_counter(int64_t k) {
+  // "%4d": right-aligned in four columns, never cut.
+  char text[24];
+  int n = std::snprintf(text, sizeof text, "%4lld", static_cast<long long>(k));
+  gotoxy(kCounterCol, 1);
+  console_write(text, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
+uint32_t sjis_char(const unsigned char* s, std::size_t left, std::size_t* n) {
+  static const struct {
+    unsigned char lead, trail;
+    uint32_t cp;
+  } known[] = {
+      {0x81, 0x99, 0x2606},  // WHITE STAR
+      {0x83, 0x74, 0x30D5},  // KATAKANA FU
+      {0x83, 0x40, 0x30A1},  // KATAKANA SMALL A
+      {0x83, 0x43, 0x30A4},  // KATAKANA I
+      {0x83, 0x8B, 0x30EB},  // KATAKANA RU
+      {0x8B, 0x4C, 0x8A18},  // record (ki)
+      {0x98, 0x5E, 0x9332},  // record (roku)
+  };
+  unsigned char c = s[0];
+  bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+  if (!lead || left < 2) {
+    *n = 1;
+    // Half-width katakana and stray bytes have no place in the texts.
+    return c < 0x80 ? c : 0xFFFD;
+  }
+  *n = 2;
+  for (const auto& e : known)
+    if (e.lead == c && e.trail == s[1]) return e.cp;
+  return 0xFFFD;
+}
+
+void show_title() {
+  textcursor(0);
+  gotoxy(1, 1);
+  console_write(kTitle, sizeof kTitle - 1);
+  console_flush();
+}
+
+void show_label() {
+  textcursor(0);
+  gotoxy(50, 1);
+  console_write(kLabel, sizeof kLabel - 1);
+  console_flush();
+}
+
+void show_counter(int64_t k) {
+  if (!console_is_terminal()) {
+    draw_counter(k);
+    return;
+  }
+  held.pending = true;
+  held.k = k;
+  // Look at the clock only every few tokens; a token takes well under a
+  // microsecond.
+  if (++held.tick < 64 && k != 0) return;
+  held.tick = 0;
+  int64_t now = console_ms();
+  if (now < held.next_ms) return;
+  held.next_ms = now + kRedrawMs;
+  held.pending = false;
+  draw_counter(k);
+  console_flush();
+}
+
+void status_flush() {
+  if (held.pending) {
+    held.pending = false;
+    draw_counter(held.k);
+  }
+  console_flush();
+}

@@ -1,0 +1,125 @@
+// The exchange files: bytes in, tokens, numbers and lines out; records and
+// numbers written. Both files are DOS text files: on reading every CR byte is
+// dropped and the first Ctrl-Z ends the data; on writing every line feed
+// becomes CR LF. Opening, syncing and replacing the files belong to run/.
+#ifndef PLEXAR_EXCHANGE_EXCHANGE_H_
+#define PLEXAR_EXCHANGE_EXCHANGE_H_
+
+#include <cstddef>
+
+/// How a step of the job ended. Only run/ turns a status into a message and
+/// an exit status.
+enum Status {
+  st_ok = 0,
+  st_not_open,      // a file could not be opened or is not a regular file
+  st_not_read,      // reading jwc_temp.txt failed after it was opened
+  st_not_written,   // a write, flush, sync or close of temp.txt failed
+  st_no_separator,  // the input ended before a line that is exactly "#"
+  st_no_memory,     // a long rest of line could not get a buffer
+  st_domain,        // floating-point faults
+  st_divide_by_0,
+  st_overflow,
+};
+
+constexpr std::size_t kTokenMax = 256;    // longer tokens are cut
+constexpr std::size_t kReadBuf = 1 << 18;
+constexpr std::size_t kWriteBuf = 1 << 18;
+
+/// The input stream: a file descriptor read through a large buffer. Every
+/// CR is removed and the data ends at the first Ctrl-Z as the buffer is
+/// filled, so the readers below never see either byte.
+struct Reader {
+  int fd;
+  std::size_t pos, len;
+  bool end;       // no more bytes will come from fd
+  bool failed;    // a read returned an error
+  unsigned char buf[kReadBuf];
+};
+
+/// A token: at most kTokenMax bytes, NUL-terminated; len counts bytes.
+struct Token {
+  std::size_t len;
+  char s[kTokenMax + 1];
+};
+
+/// A rest of line, kept whole up to and including its line feed. It starts in
+/// the small array and moves to the heap only for a longer line; the heap
+/// buffer is kept for later lines.
+struct Line {
+  char* p;
+  std::size_t len, cap;
+  char small[512];
+};
+
+void rd_init(Reader* r, int fd);
+/// Moves the unread bytes to the front of the buffer and reads more behind
+/// them; false when nothing more came (the end of the data, or a failure).
+bool rd_more(Reader* r);
+
+/// Next byte without taking it, or -1 at the end of the data.
+inline int rd_peek(Reader* r) {
+  if (r->pos == r->len && !rd_more(r)) return -1;
+  return r->buf[r->pos];
+}
+
+/// Skips white space and takes the longest run of other bytes, cut after
+/// kTokenMax bytes (the rest then starts the next token). False when only
+/// white space or nothing is left.
+bool next_token(Reader* r, Token* t);
+
+/// Reads one decimal real into *v, rounded to single precision. On failure
+/// *v keeps its value; what was read stays read and the first byte that does
+/// not fit stays unread.
+bool next_number(Reader* r, float* v);
+
+/// Reads up to n numbers into v[0..n); the first failure ends the group, it
+/// and the rest keep their values. Returns how many were read.
+int next_numbers(Reader* r, float* const* v, int n);
+
+/// Takes everything up to and including the next line feed into *l (any
+/// length). When the data ends first, a line feed is supplied, so the text
+/// always ends with one. False when the buffer cannot grow.
+bool rest_of_line(Reader* r, Line* l);
+
+/// At the start of a line: true when it is exactly "#" and its line feed,
+/// which are then taken. Otherwise nothing is taken.
+bool at_separator(Reader* r);
+
+void line_init(Line* l);
+void line_free(Line* l);
+
+/// The leading number of a token, in double precision, by the syntax of
+/// next_number: 0.0 when the token does not begin with one (-0.0 after a
+/// leading minus). A magnitude too large for a double is infinite and raises
+/// the floating-point overflow flag.
+double token_number(const char* s);
+
+/// Converts the scanned text s[0..n) by the number syntax into a double
+/// (is_float false) or a float widened to double (is_float true). Returns the
+/// bytes used, 0 when s does not begin with a number.
+std::size_t scan_number(const char* s, std::size_t n, bool is_float,
+                        bool allow_infnan, double* v);
+
+/// The output stream: a file descriptor written through a large buffer.
+/// The first failed write is remembered and every later write is dropped.
+struct Writer {
+  int fd;
+  std::size_t len;
+  bool failed;
+  char buf[kWriteBuf];
+};
+
+void wr_init(Writer* w, int fd);
+bool wr_flush(Writer* w);
+/// Bytes as they are, except that each line feed is written as CR LF.
+void wr_text(Writer* w, const char* s, std::size_t n);
+/// One line of numbers separated by single spaces, then CR LF.
+void wr_numbers(Writer* w, const double* v, int n);
+/// Copies one line of r, up to and including its line feed, to w.
+void copy_line(Reader* r, Writer* w);
+/// A positioned record copy: prefix, space, x, space, y, space, then rest
+/// (which ends with its line feed).
+void wr_positioned(Writer* w, const char* prefix, double x, double y,
+                   const Line* rest);
+
+#endif  // PLEXAR_EXCHANGE_EXCHANGE_H_

@@ -1,0 +1,392 @@
+// Reading the exchange file: bytes, tokens, numbers and lines.
+
+#include <cerrno>
+#include <cfenv>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "exchange/exchange.h"
+#include "exchange/sysio.h"
+
+namespace {
+
+// White space is exactly these six bytes; bytes 0x80 to 0xFF are ordinary.
+inline bool is_space(int c) {
+  return c == ' ' || (c >= 0x09 && c <= 0x0D);
+}
+
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Keeps the buffer's valid bytes in [pos, len) free of CR, cut at Ctrl-Z.
+std::size_t clean(unsigned char* p, std::size_t n, bool* ctrlz) {
+  void* z = std::memchr(p, 0x1A, n);
+  if (z != nullptr) {
+    n = static_cast<std::size_t>(static_cast<unsigned char*>(z) - p);
+    *ctrlz = true;
+  }
+  unsigned char* cr = static_cast<unsigned char*>(std::memchr(p, 0x0D, n));
+  if (cr == nullptr) return n;
+  unsigned char* out = cr;
+  for (unsigned char* in = cr + 1; in < p + n; ++in)
+    if (*in != 0x0D) *out++ = *in;
+  return static_cast<std::size_t>(out - p);
+}
+
+}  // namespace
+
+void rd_init(Reader* r, int fd) {
+  r->fd = fd;
+  r->pos = r->len = 0;
+  r->end = false;
+  r->failed = false;
+}
+
+bool rd_more(Reader* r) {
+  std::size_t keep = r->len - r->pos;
+  if (r->end || keep == kReadBuf) return false;
+  std::memmove(r->buf, r->buf + r->pos, keep);
+  r->pos = 0;
+  r->len = keep;
+  while (r->len == keep) {  // a read of CR bytes only brings nothing
+    long n = sys_read(r->fd, r->buf + keep, kReadBuf - keep);
+    if (n <= 0) {
+      r->failed = n < 0;
+      r->end = true;
+      return false;
+    }
+    bool ctrlz = false;
+    r->len = keep + clean(r->buf + keep, static_cast<std::size_t>(n), &ctrlz);
+    if (ctrlz) {
+      r->end = true;
+      return r->len > keep;
+    }
+  }
+  return true;
+}
+
+bool next_token(Reader* r, Token* t) {
+  int c;
+  while ((c = rd_peek(r)) >= 0 && is_space(c)) r->pos++;
+  if (c < 0) return false;
+  std::size_t n = 0;
+  while (n < kTokenMax && (c = rd_peek(r)) >= 0 && !is_space(c)) {
+    t->s[n++] = static_cast<char>(c);
+    r->pos++;
+  }
+  t->s[n] = '\0';
+  t->len = n;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Numbers. The text is scanned byte by byte with one byte of look-ahead, the
+// way the host's own reader consumes it, into a normalised digit string; only
+// then is it converted, with correct rounding, by std::from_chars.
+//
+// Syntax: [sign] (digits [. [digits]] | . digits) [(e|E) [sign] [digits]],
+// or, directly after an explicit sign, the capital words INF and NAN.
+// The exponent letter and its sign are used up even when no digit follows.
+
+namespace {
+
+// 768 significant digits decide the rounding of any double; one more sticky
+// digit stands for all the non-zero digits cut after them.
+constexpr int kDigitsMax = 800;
+constexpr long long kExpClamp = 1000000;
+
+enum ScanState {
+  s_start, s_sign, s_int, s_point, s_frac, s_exp, s_exp_sign, s_exp_digits,
+  s_word, s_done,
+};
+
+struct NumScan {
+  ScanState state;
+  bool neg;
+  bool any_digit;      // a mantissa digit was seen
+  bool sticky;         // a non-zero digit was dropped after kDigitsMax
+  bool exp_neg;
+  bool allow_infnan;
+  bool is_nan;
+  int word_pos;        // letters of INF or NAN matched
+  const char* word;
+  int ndig;            // significant digits kept in dig
+  long long dexp;      // value = dig * 10^(dexp + exponent)
+  long long expv;
+  char dig[kDigitsMax + 1];
+};
+
+void ns_init(NumScan* ns, bool allow_infnan) {
+  ns->state = s_start;
+  ns->neg = ns->any_digit = ns->sticky = ns->exp_neg = ns->is_nan = false;
+  ns->allow_infnan = allow_infnan;
+  ns->word_pos = 0;
+  ns->word = nullptr;
+  ns->ndig = 0;
+  ns->dexp = ns->expv = 0;
+}
+
+void ns_digit(NumScan* ns, int c, bool in_fraction) {
+  ns->any_digit = true;
+  if (ns->ndig == 0 && c == '0') {  // leading zero: no significance
+    if (in_fraction) ns->dexp--;
+    return;
+  }
+  if (ns->ndig < kDigitsMax) {
+    ns->dig[ns->ndig++] = static_cast<char>(c);
+    if (in_fraction) ns->dexp--;
+  } else {
+    if (c != '0') ns->sticky = true;
+    if (!in_fraction) ns->dexp++;
+  }
+}
+
+// Offers the next byte (or -1 at the end); true when it belongs to the number
+// and is taken.
+bool ns_feed(NumScan* ns, int c) {
+  switch (ns->state) {
+    case s_start:
+      if (c == '+' || c == '-') {
+        ns->neg = c == '-';
+        ns->state = s_sign;
+        return true;
+      }
+      [[fallthrough]];
+    case s_sign:
+      if (is_digit(c)) {
+        ns_digit(ns, c, false);
+        ns->state = s_int;
+        return true;
+      }
+      if (c == '.') {
+        ns->state = s_point;
+        return true;
+      }
+      if (ns->state == s_sign && ns->allow_infnan && (c == 'I' || c == 'N')) {
+        ns->word = c == 'I' ? "INF" : "NAN";
+        ns->is_nan = c == 'N';
+        ns->word_pos = 1;
+        ns->state = s_word;
+        return true;
+      }
+      break;
+    case s_int:
+      if (is_digit(c)) {
+        ns_digit(ns, c, false);
+        return true;
+      }
+      if (c == '.') {
+        ns->state = s_frac;
+        return true;
+      }
+      if (c == 'e' || c == 'E') {
+        ns->state = s_exp;
+        return true;
+      }
+      break;
+    case s_point:  // a point with no digit before it needs one after it
+      if (is_digit(c)) {
+        ns_digit(ns, c, true);
+        ns->state = s_frac;
+        return true;
+      }
+      break;
+    case s_frac:
+      if (is_digit(c)) {
+        ns_digit(ns, c, true);
+        return true;
+      }
+      if (c == 'e' || c == 'E') {
+        ns->state = s_exp;
+        return true;
+      }
+      break;
+    case s_exp:
+      if (c == '+' || c == '-') {
+        ns->exp_neg = c == '-';
+        ns->state = s_exp_sign;
+        return true;
+      }
+      [[fallthrough]];
+    case s_exp_sign:
+    case s_exp_digits:
+      if (is_digit(c)) {
+        if (ns->expv < kExpClamp) ns->expv = ns->expv * 10 + (c - '0');
+        ns->state = s_exp_digits;
+        return true;
+      }
+      break;
+    case s_word:
+      if (c == ns->word[ns->word_pos]) {
+        if (++ns->word_pos == 3) ns->state = s_done;
+        return true;
+      }
+      break;
+    case s_done:
+      break;
+  }
+  return false;
+}
+
+bool ns_complete(const NumScan* ns) {
+  if (ns->state == s_word) return false;  // a word cut short
+  if (ns->state == s_done) return true;
+  return ns->any_digit;
+}
+
+// The value of a complete scan.
+double ns_value(const NumScan* ns, bool is_float) {
+  double sign = ns->neg ? -1.0 : 1.0;
+  if (ns->state == s_done) {
+    return std::copysign(ns->is_nan ? std::numeric_limits<double>::quiet_NaN()
+                                    : std::numeric_limits<double>::infinity(),
+                         sign);
+  }
+  if (ns->ndig == 0) return std::copysign(0.0, sign);
+
+  long long e = ns->dexp + (ns->exp_neg ? -ns->expv : ns->expv);
+  if (e > kExpClamp) e = kExpClamp;
+  if (e < -kExpClamp) e = -kExpClamp;
+  char text[kDigitsMax + 32];
+  char* p = text;
+  if (ns->neg) *p++ = '-';
+  std::memcpy(p, ns->dig, static_cast<std::size_t>(ns->ndig));
+  p += ns->ndig;
+  if (ns->sticky) *p++ = '1';
+  *p++ = 'e';
+  std::to_chars_result tr = std::to_chars(p, text + sizeof text, e);
+  p = tr.ptr;
+
+  double v;
+  std::errc ec;
+  if (is_float) {
+    float f = 0.0f;
+    ec = std::from_chars(text, p, f).ec;
+    v = static_cast<double>(f);
+  } else {
+    v = 0.0;
+    ec = std::from_chars(text, p, v).ec;
+  }
+  if (ec == std::errc::result_out_of_range) {
+    // Out of range only at the extremes: a magnitude of at least 0.1 can
+    // only have overflowed, a smaller one only underflowed.
+    bool big = ns->ndig + e > 0;
+    v = std::copysign(big ? std::numeric_limits<double>::infinity() : 0.0, sign);
+  }
+  return v;
+}
+
+}  // namespace
+
+bool next_number(Reader* r, float* v) {
+  int c;
+  while ((c = rd_peek(r)) >= 0 && is_space(c)) r->pos++;
+  NumScan ns;
+  ns_init(&ns, true);
+  while (ns_feed(&ns, c)) {
+    r->pos++;
+    c = rd_peek(r);
+  }
+  if (!ns_complete(&ns)) return false;
+  *v = static_cast<float>(ns_value(&ns, true));  // exact: already a float
+  return true;
+}
+
+int next_numbers(Reader* r, float* const* v, int n) {
+  int i = 0;
+  while (i < n && next_number(r, v[i])) i++;
+  return i;
+}
+
+std::size_t scan_number(const char* s, std::size_t n, bool is_float,
+                        bool allow_infnan, double* v) {
+  NumScan ns;
+  ns_init(&ns, allow_infnan);
+  std::size_t i = 0;
+  while (ns_feed(&ns, i < n ? static_cast<unsigned char>(s[i]) : -1)) i++;
+  if (!ns_complete(&ns)) return 0;
+  *v = ns_value(&ns, is_float);
+  return i;
+}
+
+double token_number(const char* s) {
+  double v;
+  if (scan_number(s, std::strlen(s), false, true, &v) == 0)
+    return s[0] == '-' ? -0.0 : 0.0;
+  if (std::isinf(v)) {
+    // Only a number written out in digits can be too large; the words
+    // +INF and -INF stand for infinity itself.
+    const char* t = s[0] == '+' || s[0] == '-' ? s + 1 : s;
+    if (t[0] != 'I') std::feraiseexcept(FE_OVERFLOW);
+  }
+  return v;
+}
+
+// ---------------------------------------------------------------------------
+// Lines.
+
+void line_init(Line* l) {
+  l->p = l->small;
+  l->len = 0;
+  l->cap = sizeof l->small;
+}
+
+void line_free(Line* l) {
+  if (l->p != l->small) std::free(l->p);
+  line_init(l);
+}
+
+namespace {
+
+bool line_append(Line* l, const unsigned char* s, std::size_t n) {
+  if (l->len + n > l->cap) {
+    std::size_t cap = l->cap;
+    while (cap < l->len + n) cap *= 2;
+    char* p;
+    if (l->p == l->small) {
+      p = static_cast<char*>(std::malloc(cap));
+      if (p != nullptr) std::memcpy(p, l->small, l->len);
+    } else {
+      p = static_cast<char*>(std::realloc(l->p, cap));
+    }
+    if (p == nullptr) return false;
+    l->p = p;
+    l->cap = cap;
+  }
+  std::memcpy(l->p + l->len, s, n);
+  l->len += n;
+  return true;
+}
+
+}  // namespace
+
+bool rest_of_line(Reader* r, Line* l) {
+  l->len = 0;
+  while (rd_peek(r) >= 0) {
+    const unsigned char* s = r->buf + r->pos;
+    std::size_t avail = r->len - r->pos;
+    const void* lf = std::memchr(s, '\n', avail);
+    std::size_t n = lf != nullptr
+        ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - s) + 1
+        : avail;
+    if (!line_append(l, s, n)) return false;
+    r->pos += n;
+    if (lf != nullptr) return true;
+  }
+  static const unsigned char lf = '\n';
+  return line_append(l, &lf, 1);
+}
+
+bool at_separator(Reader* r) {
+  // The line is "#" only when a line feed follows; look at the byte after
+  // the '#' without taking either.
+  while (r->len - r->pos < 2 && rd_more(r)) {
+  }
+  if (r->len - r->pos >= 2 && r->buf[r->pos] == '#' && r->buf[r->pos + 1] == '\n') {
+    r->pos += 2;
+    return true;
+  }
+  return false;
+}

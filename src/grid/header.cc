@@ -1,0 +1,78 @@
+// The header scan: the first pass over jwc_temp.txt.
+
+#include <cstring>
+
+#include "grid/grid.h"
+#include "grid/grid_internal.h"
+
+namespace {
+
+void remember(Token* dst, int* taken, const Token* src) {
+  if (*taken) return;
+  *dst = *src;  // whole, up to the token limit
+  *taken = 1;
+}
+
+}  // namespace
+
+int group_number(const char* token) {
+  char v[12];
+  mid(v, token, 3, 10);
+  const char* p = v;
+  bool neg = false;
+  if (*p == '+' || *p == '-') neg = *p++ == '-';
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
+  uint32_t n = 0;  // wraps; only the low 16 bits are kept
+  for (;; p++) {
+    uint32_t d;
+    if (*p >= '0' && *p <= '9') d = static_cast<uint32_t>(*p - '0');
+    else if (*p >= 'a' && *p <= 'f') d = static_cast<uint32_t>(*p - 'a' + 10);
+    else if (*p >= 'A' && *p <= 'F') d = static_cast<uint32_t>(*p - 'A' + 10);
+    else break;
+    n = n * 16 + d;
+  }
+  if (neg) n = 0u - n;
+  return static_cast<int16_t>(static_cast<uint16_t>(n & 0xFFFFu));
+}
+
+Status header_scan(CopyJob* job) {
+  Reader* r = &job->fpi;
+  Token* t = &job->buf1;
+  while (next_token(r, t)) {
+    if (std::strcmp(t->s, "#") == 0) break;
+    if (std::strcmp(t->s, "hs") == 0) {
+      // One read per entry: a failed read leaves its entry as it was.
+      for (float& s : job->hs) next_number(r, &s);
+    }
+    mid(job->aa, t->s, 1, 2);
+    if (std::strcmp(job->aa, "lg") == 0) {
+      job->lgi = static_cast<int16_t>(group_number(t->s));
+      // A group outside the table has no scale: nothing is read for it.
+      if (job->lgi >= 0 && job->lgi < kGroups) {
+        job->lg1f = job->hs[job->lgi];
+        if (!job->lgnon) job->lgf = job->hs[job->lgi];
+      }
+      remember(&job->lgs, &job->lgnon, t);
+    }
+    if (std::strcmp(job->aa, "ly") == 0) remember(&job->lys, &job->lynon, t);
+    if (std::strcmp(job->aa, "lt") == 0) remember(&job->lts, &job->ltnon, t);
+    if (std::strcmp(job->aa, "lc") == 0) remember(&job->lcs, &job->lcnon, t);
+    if (std::strcmp(t->s, "hp1") == 0) {
+      float* v[2] = {&job->hp1xf, &job->hp1yf};
+      next_numbers(r, v, 2);
+    }
+    if (std::strcmp(t->s, "hp2") == 0) {
+      float* v[2] = {&job->hp2xf, &job->hp2yf};
+      next_numbers(r, v, 2);
+      // The only guard against two points with the same x: take the
+      // direction from a point 10.0 to the right.
+      if (job->hp1xf == job->hp2xf) {
+        std::feclearexcept(FE_ALL_EXCEPT);
+        job->hp2xf = static_cast<float>(static_cast<long double>(job->hp2xf) + 10.0L);
+        Status st = fe_status();
+        if (st != st_ok) return st;
+      }
+    }
+  }
+  return job->fpi.failed ? st_not_read : st_ok;
+}

@@ -1,0 +1,53 @@
+// The one job record and the substring helper that takes options and tokens
+// apart. The record lives for one call of run_grid_copy; every other module
+// reads and writes the fields it names.
+#ifndef PLEXAR_RUN_JOB_H_
+#define PLEXAR_RUN_JOB_H_
+
+#include <cstdint>
+
+#include "exchange/exchange.h"
+
+constexpr int kGroups = 16;
+
+struct CopyJob {
+  double hixf, hiyf;        // pitch along and across the direction
+  int16_t noxi, noyi;       // extra copies along and across
+  float hs[kGroups];        // scale of each group 0 ... F
+  int16_t lgi;              // group of the last group token
+  float lgf;                // reference scale: first group of the header
+  float lg1f;               // scale of the current group
+  Token lgs, lys, lts, lcs; // first "lg", "ly", "lt", "lc" token of the header
+  int lgnon, lynon, ltnon, lcnon;
+  float hp1xf, hp1yf;       // reference point 1
+  float hp2xf, hp2yf;       // reference point 2
+  float hp3xf, hp3yf;       // pitch vector along
+  float hp4xf, hp4yf;       // pitch vector across
+  float xyf;                // direction angle, radians
+  float xp3f, yp3f, xp4f, yp4f;  // pitch vectors scaled for the record
+  float xf, yf;             // running offset of the current copy
+  float x1f, y1f, x2f, y2f; // coordinates of the record
+  // Cell and token counters are wider than 16 bits, so that counts of
+  // 32767 end their loops and the token count never wraps.
+  int32_t i, j;
+  int64_t k;
+  Token buf1;               // the current token
+  char aa[10];              // its two-letter prefix
+  char bb[12];              // value characters of a group token
+  Line rest;                // rest of a positioned record's line
+  bool out_made;            // temp.txt was created by this job
+  Reader fpi;
+  Writer fpo;
+};
+
+/// Copies characters a ... a+b-1 (1-based) of ss into ds, NUL-terminated;
+/// a request that runs past the end is shortened, one that does not fit at
+/// all gives the empty text. Comparisons are 16-bit signed, as the option
+/// and token layouts were defined. ds holds at least b+1 bytes.
+void mid(char* ds, const char* ss, int16_t a, int16_t b);
+
+/// Sets every field to its value at the start of a job.
+void job_init(CopyJob* job, double hixf, double hiyf, int16_t noxi,
+              int16_t noyi);
+
+#endif  // PLEXAR_RUN_JOB_H_

@@ -1,0 +1,265 @@
+// The run: command line, copy job, replacement, exit status.
+
+#include "run/run.h"
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "grid/grid.h"
+#include "run/files.h"
+#include "run/job.h"
+
+namespace {
+
+const char kInput[] = "jwc_temp.txt";
+const char kOutput[] = "temp.txt";
+
+// The job record lives here rather than on the stack: its two stream
+// buffers are large.
+CopyJob job;
+
+bool same_option(const char* buf, const char* opt) {
+  for (; *buf != '\0' && *opt != '\0'; buf++, opt++) {
+    char c = *buf >= 'A' && *buf <= 'Z' ? static_cast<char>(*buf - 'A' + 'a') : *buf;
+    if (c != *opt) return false;
+  }
+  return *buf == *opt;
+}
+
+const char* skip_space(const char* s) {
+  while (*s == ' ' || (*s >= 0x09 && *s <= 0x0D)) s++;
+  return s;
+}
+
+// A decimal real; no number gives 0.0. There is no INF or NAN word here.
+double option_real(const char* s) {
+  s = skip_space(s);
+  double v = 0.0;
+  if (scan_number(s, std::strlen(s), false, false, &v) == 0) return 0.0;
+  return v;
+}
+
+// A decimal integer cut to its low 16 bits; no number gives 0.
+int16_t option_int(const char* s) {
+  s = skip_space(s);
+  bool neg = false;
+  if (*s == '+' || *s == '-') neg = *s++ == '-';
+  uint32_t n = 0;
+  for (; *s >= '0' && *s <= '9'; s++) n = n * 10 + static_cast<uint32_t>(*s - '0');
+  if (neg) n = 0u - n;
+  return static_cast<int16_t>(static_cast<uint16_t>(n & 0xFFFFu));
+}
+
+const char kUsage[] =
+    "usage: plexar [/xPITCH] [/yPITCH] [/mCOUNT] [/nCOUNT]\n"
+    "\n"
+    "Writes a rectangular array of shifted copies of every figure in the\n"
+    "exchange file jwc_temp.txt of the current directory, along the line\n"
+    "through the header's reference points hp1 and hp2, each copy's offset\n"
+    "scaled by its group's scale; the result replaces jwc_temp.txt.\n"
+    "\n"
+    "  /xPITCH  pitch along the line (real)\n"
+    "  /yPITCH  pitch across it (real)\n"
+    "  /mCOUNT  extra copies along the line (integer)\n"
+    "  /nCOUNT  extra copies across it (integer)\n"
+    "\n"
+    "The letter may be of either case; the value follows it directly.\n"
+    "Options not given are 0. The result is written to temp.txt first.\n"
+    "\n"
+    "Exit status: 0 jwc_temp.txt replaced by the result; 1 an error, with\n"
+    "jwc_temp.txt unchanged; 2 replaced, but the directory could not be\n"
+    "synced; 255 the replacement failed, with jwc_temp.txt unchanged.\n";
+
+Status header_copy(CopyJob* j) {
+  Reader* r = &j->fpi;
+  wr_text(&j->fpo, "#", 1);
+  for (;;) {
+    if (rd_peek(r) < 0) return r->failed ? st_not_read : st_no_separator;
+    if (at_separator(r)) break;
+    copy_line(r, &j->fpo);
+  }
+  wr_text(&j->fpo, "#\n", 2);
+  return st_ok;
+}
+
+void write_remembered(CopyJob* j) {
+  // A kind the header did not name gets no line.
+  const Token* t[4] = {&j->lgs, &j->lys, &j->lts, &j->lcs};
+  const int taken[4] = {j->lgnon, j->lynon, j->ltnon, j->lcnon};
+  for (int n = 0; n < 4; n++) {
+    if (!taken[n]) continue;
+    wr_text(&j->fpo, t[n]->s, t[n]->len);
+    wr_text(&j->fpo, "\n", 1);
+  }
+}
+
+// The second pass, over open streams: header copy, body, remembered tokens.
+Status copy_pass(CopyJob* j) {
+  Status st = header_copy(j);
+  if (st != st_ok) return st;
+  j->k = 0;
+  while (next_token(&j->fpi, &j->buf1)) {
+    show_counter(j->k);
+    j->k++;
+    if ((st = rewrite_token(j)) != st_ok) return st;
+    if (j->fpo.failed) return st_not_written;
+  }
+  if (j->fpi.failed) return st_not_read;
+  write_remembered(j);
+  return st_ok;
+}
+
+bool is_fault(Status st) {
+  return st == st_domain || st == st_divide_by_0 || st == st_overflow;
+}
+
+struct Outcome {
+  Status st;
+  const char* msg;
+  bool to_stderr;
+  bool remove_output;
+};
+
+// What each way out of the job shows and leaves behind. A floating-point
+// fault leaves temp.txt as far as it was written; every other failure
+// removes it. The exit status is 1 for all of them.
+const Outcome kOutcomes[] = {
+    {st_not_open, "File not open\n", false, false},
+    {st_not_read, "File not read\n", false, true},
+    {st_not_written, "File not written\n", false, true},
+    {st_no_separator, "No separator line\n", false, true},
+    {st_no_memory, "Out of memory\n", false, true},
+    {st_domain, "Floating point error: Domain.\n", true, false},
+    {st_divide_by_0, "Floating point error: Divide by 0.\n", true, false},
+    {st_overflow, "Floating point error: Overflow.\n", true, false},
+};
+
+void report(const char* msg, bool to_stderr) {
+  // Behind the last status text, which must be out first.
+  status_flush();
+  std::FILE* f = to_stderr ? stderr : stdout;
+  std::fputs(msg, f);
+  std::fflush(f);
+}
+
+}  // namespace
+
+Parsed parse_options(int argc, char** argv, Options* o) {
+  o->hixf = o->hiyf = 0.0;
+  o->noxi = o->noyi = 0;
+  if (argc == 2) {
+    const char* a = argv[1];
+    if (!std::strcmp(a, "/?") || !std::strcmp(a, "-h") || !std::strcmp(a, "--help"))
+      return ps_help;
+    if (!std::strcmp(a, "--version")) return ps_version;
+  }
+  char buf[20];
+  for (int n = argc - 1; n >= 1; n--) {
+    const char* arg = argv[n];
+    // Each comparison sees the buffer as the one before left it, so that
+    // after a match the later ones compare the value text: /x/y sets both.
+    mid(buf, arg, 1, 2);
+    if (same_option(buf, "/x")) {
+      mid(buf, arg, 3, 10);
+      o->hixf = option_real(buf);
+    }
+    if (same_option(buf, "/y")) {
+      mid(buf, arg, 3, 10);
+      o->hiyf = option_real(buf);
+    }
+    if (same_option(buf, "/m")) {
+      mid(buf, arg, 3, 10);
+      o->noxi = option_int(buf);
+    }
+    if (same_option(buf, "/n")) {
+      mid(buf, arg, 3, 10);
+      o->noyi = option_int(buf);
+    }
+  }
+  if (std::isinf(o->hixf) || std::isinf(o->hiyf)) return ps_overflow;
+  return ps_run;
+}
+
+Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
+  CopyJob* j = &job;
+  job_init(j, hixf, hiyf, noxi, noyi);
+  show_title();
+
+  int fd;
+  unsigned mode;
+  Status st = open_input(kInput, &fd, &mode);
+  if (st != st_ok) return st;
+  rd_init(&j->fpi, fd);
+  st = header_scan(j);
+  close_file(fd);
+  if (st != st_ok) return st;
+  if ((st = pitch_vectors(j)) != st_ok) return st;
+
+  show_label();
+  if ((st = open_input(kInput, &fd, &mode)) != st_ok) return st;
+  rd_init(&j->fpi, fd);
+  int out;
+  if ((st = create_output(kOutput, mode, &out)) != st_ok) {
+    close_file(fd);
+    return st;
+  }
+  j->out_made = true;
+  wr_init(&j->fpo, out);
+
+  st = copy_pass(j);
+  if (st == st_ok || is_fault(st)) {
+    // After a fault temp.txt keeps exactly what was written before it.
+    if (!wr_flush(&j->fpo) && st == st_ok) st = st_not_written;
+  }
+  if (st == st_ok) {
+    st = finish_output(out);
+  } else {
+    close_file(out);
+  }
+  close_file(fd);
+  line_free(&j->rest);
+  return st;
+}
+
+int plexar_main(int argc, char** argv) {
+  Options o;
+  Parsed p = parse_options(argc, argv, &o);
+  if (p == ps_help || p == ps_version) {
+    std::fputs(p == ps_help ? kUsage : "plexar " PLEXAR_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  console_open();
+  int status;
+  if (p == ps_overflow) {
+    report("Floating point error: Overflow.\n", true);
+    status = 1;
+  } else {
+    Status st = run_grid_copy(o.hixf, o.hiyf, o.noxi, o.noyi);
+    if (st == st_ok) {
+      switch (replace_file(kOutput, kInput)) {
+        case rp_done:
+          status = 0;
+          break;
+        case rp_not_synced:
+          report("File not synced\n", false);
+          status = 2;
+          break;
+        default:
+          status = 255;
+          break;
+      }
+    } else {
+      status = 1;
+      for (const Outcome& oc : kOutcomes) {
+        if (oc.st != st) continue;
+        report(oc.msg, oc.to_stderr);
+        if (oc.remove_output && job.out_made) remove_file(kOutput);
+      }
+    }
+  }
+  console_close();
+  return status;
+}
