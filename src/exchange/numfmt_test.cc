@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <string>
@@ -125,8 +126,20 @@ TEST(PutE6, EdgeRows) {
       {0x1.0000000000001p-11, "4.882813e-04"},
       {0x1.fffffffffffffp-12, "4.882812e-04"},
       {0x1.8p-9, "2.929688e-03"},  // 0.0029296875
-      // Not ties, but within 2^-40 of the half: only an exact conversion
-      // can tell the side.
+      // Not ties, but within 2^-40 of the half, where 10^k is exact in 64
+      // bits (k <= 27) and the whole product tells the side.
+      {1.0381745, "1.038175e+00"},
+      {7.7952515, "7.795252e+00"},
+      {0.0055961785, "5.596179e-03"},
+      {0.0073020995, "7.302099e-03"},
+      {1.7705305e-08, "1.770530e-08"},
+      {1.0955095e-08, "1.095510e-08"},
+      {7.0566675e-15, "7.056667e-15"},
+      {2.5096175e-15, "2.509617e-15"},
+      {8.2682345e-21, "8.268235e-21"},
+      {1.8087225e-21, "1.808723e-21"},
+      // Not ties, but within 2^-40 of the half where 10^k is not exact:
+      // only an exact conversion can tell the side.
       {1.5479275e+26, "1.547928e+26"},
       {1.5650325e+26, "1.565032e+26"},
       {1.9188335e+30, "1.918833e+30"},
@@ -240,7 +253,8 @@ TEST(PutE6, ExactTiesAndTheirNeighboursMatchPrintf) {
 TEST(PutE6, CarriesAtEveryPowerOfTenMatchPrintf) {
   Compare cmp;
   for (int e = -324; e <= 308; ++e) {
-    for (const char* mant : {"9.9999995", "9.999999", "1", "9.9999994999", "9.99999950001"}) {
+    for (const char* mant :
+         {"9.9999995", "9.999999", "1", "9.9999994999", "9.99999950001"}) {
       char text[40];
       std::snprintf(text, sizeof text, "%se%d", mant, e);
       const double v = std::strtod(text, nullptr);

@@ -254,7 +254,10 @@ double ns_value(const NumScan* ns, bool is_float) {
   if (ns->neg) *p++ = '-';
   std::memcpy(p, ns->dig, static_cast<std::size_t>(ns->ndig));
   p += ns->ndig;
-  if (ns->sticky) *p++ = '1';
+  if (ns->sticky) {
+    *p++ = '1';
+    e--;
+  }
   *p++ = 'e';
   std::to_chars_result tr = std::to_chars(p, text + sizeof text, e);
   p = tr.ptr;

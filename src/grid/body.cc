@@ -42,7 +42,8 @@ struct Since {
 Status trace_fault(const CopyJob* job, const Since& since, int npr) {
   std::feclearexcept(FE_ALL_EXCEPT);
   Status st;
-  float xf = since.sx, yf = since.sy;
+  // volatile: each result must exist before its flags are looked at.
+  volatile float xf = since.sx, yf = since.sy;
   if (since.step) {
     xf = static_cast<float>(ld{since.sx} + job->xp4f);
     if ((st = fe_status()) != st_ok) return st;
@@ -58,7 +59,7 @@ Status trace_fault(const CopyJob* job, const Since& since, int npr) {
   const float off[4] = {xf, yf, xf, yf};
   const float* at[4] = {&job->x1f, &job->y1f, &job->x2f, &job->y2f};
   for (int n = 0; n < npr; n++) {
-    double v = static_cast<double>(ld{off[n]} + *at[n]);
+    volatile double v = static_cast<double>(ld{off[n]} + *at[n]);
     if ((st = fe_status()) != st_ok) return st;
     if (std::isnan(v)) return st_domain;
   }

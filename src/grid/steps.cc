@@ -36,7 +36,8 @@ Status pitch_vectors(CopyJob* job) {
 
   // The one-argument arctangent of the slope: the angle lies between -pi/2
   // and pi/2, so for a positive pitch the first axis points towards +x.
-  double slope = static_cast<double>(ld{job->hp3yf} / job->hp3xf);
+  // volatile: the quotient must exist before its flags are looked at.
+  volatile double slope = static_cast<double>(ld{job->hp3yf} / job->hp3xf);
   if ((st = fe_status()) != st_ok) return st;
   job->xyf = static_cast<float>(grid_atan(slope));
   if ((st = fe_status()) != st_ok) return st;

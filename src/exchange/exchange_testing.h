@@ -1,0 +1,68 @@
+// Test helpers: exchange streams over real files in the working directory.
+#ifndef PLEXAR_EXCHANGE_EXCHANGE_TESTING_H_
+#define PLEXAR_EXCHANGE_EXCHANGE_TESTING_H_
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "exchange/exchange.h"
+#include "run/files.h"
+
+/// A file name of the running test's own, so that tests run side by side
+/// never share a file.
+inline std::string test_file(const char* what) {
+  static int serial = 0;
+  const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+  return std::string(t->test_suite_name()) + "." + t->name() + "." + what + "." +
+         std::to_string(serial++) + ".tmp";
+}
+
+inline void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+inline std::string read_file(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+/// A reader over the given bytes, held in a file of its own.
+struct TestInput {
+  std::string name;
+  int fd = -1;
+  TestInput(const std::string& bytes, Reader* r) : name(test_file("in")) {
+    write_file(name, bytes);
+    unsigned mode;
+    if (open_input(name.c_str(), &fd, &mode) != st_ok) fd = -1;
+    rd_init(r, fd);
+  }
+  ~TestInput() {
+    close_file(fd);
+    std::remove(name.c_str());
+  }
+};
+
+/// A writer into a fresh file; text() flushes and gives what it holds.
+struct TestOutput {
+  std::string name;
+  int fd = -1;
+  Writer* w;
+  explicit TestOutput(Writer* wr) : name(test_file("out")), w(wr) {
+    if (create_output(name.c_str(), 0644, &fd) != st_ok) fd = -1;
+    wr_init(w, fd);
+  }
+  std::string text() {
+    wr_flush(w);
+    return read_file(name);
+  }
+  ~TestOutput() {
+    close_file(fd);
+    std::remove(name.c_str());
+  }
+};
+
+#endif  // PLEXAR_EXCHANGE_EXCHANGE_TESTING_H_

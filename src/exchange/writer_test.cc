@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "exchange/exchange.h"
+#include "exchange/exchange_testing.h"
+
+TEST(Writer, LineFeedsBecomeCrLf) {
+  static Writer w;
+  TestOutput out(&w);
+  wr_text(&w, "#abc\n", 5);
+  wr_text(&w, "x\ny\n\n", 5);
+  wr_text(&w, "no end", 6);
+  EXPECT_EQ(out.text(), "#abc\r\nx\r\ny\r\n\r\nno end");
+}
+
+TEST(Writer, RecordLines) {
+  static Writer w;
+  TestOutput out(&w);
+  const double inf = std::numeric_limits<double>::infinity();
+  double seg[4] = {10.0, -0.25, -0.0, 9.9999999};
+  wr_numbers(&w, seg, 4);
+  double big[4] = {inf, -inf, 1e-300, -6.153103e-09};
+  wr_numbers(&w, big, 4);
+  static Line rest;
+  line_init(&rest);
+  rest.p[0] = ' ';
+  std::memcpy(rest.p + 1, "2.5\n", 4);
+  rest.len = 5;
+  wr_positioned(&w, "ci", 55.0, 5.0, &rest);
+  EXPECT_EQ(out.text(),
+            "1.000000e+01 -2.500000e-01 -0.000000e+00 1.000000e+01\r\n"
+            "+INF -INF 1.000000e-300 -6.153103e-09\r\n"
+            "ci 5.500000e+01 5.000000e+00  2.5\r\n");
+}
+
+TEST(Writer, TextLargerThanTheBuffer) {
+  static Writer w;
+  TestOutput out(&w);
+  std::string s(3 * kWriteBuf + 7, 'a');
+  s[kWriteBuf - 1] = '\n';  // the CR fills the buffer, the LF starts the next
+  s.back() = '\n';
+  wr_text(&w, s.data(), s.size());
+  std::string want = s;
+  want.replace(kWriteBuf - 1, 1, "\r\n");
+  want.replace(want.size() - 1, 1, "\r\n");
+  EXPECT_EQ(out.text(), want);
+}
+
+TEST(Writer, FailureIsRememberedAndLaterWritesDropped) {
+  static Writer w;
+  wr_init(&w, -1);  // every write fails
+  wr_text(&w, "a\n", 2);
+  EXPECT_FALSE(w.failed);  // still in the buffer
+  EXPECT_FALSE(wr_flush(&w));
+  EXPECT_TRUE(w.failed);
+  wr_text(&w, "b\n", 2);
+  EXPECT_FALSE(wr_flush(&w));
+}
+
+TEST(Writer, FullDeviceFails) {
+  int fd = open("/dev/full", O_WRONLY);
+  if (fd < 0) GTEST_SKIP() << "no /dev/full here";
+  static Writer w;
+  wr_init(&w, fd);
+  wr_text(&w, "abc\n", 4);
+  EXPECT_FALSE(wr_flush(&w));
+  close_file(fd);
+}
