@@ -1,6 +1,5 @@
 // The status steps, and the few Shift-JIS characters the program shows.
 
-#include <cstdio>
 
 #include "console/console.h"
 #include "console/console_internal.h"
@@ -28,11 +27,20 @@ struct Held {
 Held held = {false, 0, 0, 0};
 
 void draw_counter(int64_t k) {
-  // "%4d": right-aligned in four columns, never cut.
+  // "%4d": right-aligned in four columns, never cut. A file receives every
+  // value, so this is on the hot path.
   char text[24];
-  int n = std::snprintf(text, sizeof text, "%4lld", static_cast<long long>(k));
+  char* end = text + sizeof text;
+  char* p = end;
+  uint64_t u = k < 0 ? 0u - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
+  do {
+    *--p = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (k < 0) *--p = '-';
+  while (end - p < 4) *--p = ' ';
   gotoxy(kCounterCol, 1);
-  console_write(text, static_cast<std::size_t>(n));
+  console_write(p, static_cast<std::size_t>(end - p));
 }
 
 }  // namespace

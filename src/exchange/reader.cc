@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -20,18 +21,27 @@ inline bool is_space(int c) {
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// Keeps the buffer's valid bytes in [pos, len) free of CR, cut at Ctrl-Z.
+// Keeps the buffer's valid bytes free of CR, cut at Ctrl-Z: returns the new
+// length of p[0..n).
 std::size_t clean(unsigned char* p, std::size_t n, bool* ctrlz) {
   void* z = std::memchr(p, 0x1A, n);
   if (z != nullptr) {
     n = static_cast<std::size_t>(static_cast<unsigned char*>(z) - p);
     *ctrlz = true;
   }
-  unsigned char* cr = static_cast<unsigned char*>(std::memchr(p, 0x0D, n));
-  if (cr == nullptr) return n;
-  unsigned char* out = cr;
-  for (unsigned char* in = cr + 1; in < p + n; ++in)
-    if (*in != 0x0D) *out++ = *in;
+  unsigned char* end = p + n;
+  unsigned char* out = static_cast<unsigned char*>(std::memchr(p, 0x0D, n));
+  if (out == nullptr) return n;
+  // Move the runs between CR bytes down, a run at a time.
+  for (unsigned char* in = out + 1; in < end;) {
+    unsigned char* cr = static_cast<unsigned char*>(
+        std::memchr(in, 0x0D, static_cast<std::size_t>(end - in)));
+    unsigned char* stop = cr != nullptr ? cr : end;
+    std::size_t run = static_cast<std::size_t>(stop - in);
+    std::memmove(out, in, run);
+    out += run;
+    in = stop + 1;
+  }
   return static_cast<std::size_t>(out - p);
 }
 
@@ -281,11 +291,63 @@ double ns_value(const NumScan* ns, bool is_float) {
   return v;
 }
 
+// The common plain decimal, [sign] digits [. digits] with at most 19
+// digits and no exponent, converted without building text. The decimal
+// mantissa d is exact in a double when below 2^53, and so is 10^k for
+// k <= 22, so their quotient is the correctly rounded double (Clinger's fast
+// path). Rounding that double again to a float gives the correctly rounded
+// float unless the double fell exactly on a point halfway between two
+// floats; those, and everything else, take the general path. p must be
+// followed, within 22 bytes, by a byte that is no digit (a NUL will do).
+// Returns the bytes used, or 0.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kFastDigits = 19;
+
+std::size_t fast_decimal(const unsigned char* p, bool is_float, double* v) {
+  const unsigned char* q = p;
+  bool neg = *q == '-';
+  if (neg || *q == '+') q++;
+  uint64_t d = 0;
+  int nd = 0, frac = 0;
+  for (; is_digit(*q); q++) {
+    if (++nd > kFastDigits) return 0;
+    d = d * 10 + static_cast<uint64_t>(*q - '0');
+  }
+  if (*q == '.') {
+    for (q++; is_digit(*q); q++, frac++) {
+      if (++nd > kFastDigits) return 0;
+      d = d * 10 + static_cast<uint64_t>(*q - '0');
+    }
+  }
+  if (nd == 0 || *q == 'e' || *q == 'E' || d >= (uint64_t{1} << 53)) return 0;
+  double r = static_cast<double>(d) / kPow10[frac];
+  if (is_float && d != 0) {
+    uint64_t b;
+    std::memcpy(&b, &r, sizeof b);
+    // Below the normal floats the float rounds at another place; at a
+    // halfway point the second rounding could go the wrong way.
+    if (r < 0x1p-126 || r > 0x1.fffffep127 || (b & 0x1FFFFFFFu) == 0x10000000u) return 0;
+  }
+  *v = neg ? -r : r;
+  return static_cast<std::size_t>(q - p);
+}
+
 }  // namespace
 
 bool next_number(Reader* r, float* v) {
   int c;
   while ((c = rd_peek(r)) >= 0 && is_space(c)) r->pos++;
+  if (r->len - r->pos > kFastDigits + 3) {
+    double d;
+    std::size_t n = fast_decimal(r->buf + r->pos, true, &d);
+    if (n != 0) {
+      *v = static_cast<float>(d);
+      r->pos += n;
+      return true;
+    }
+  }
   NumScan ns;
   ns_init(&ns, true);
   while (ns_feed(&ns, c)) {
@@ -316,6 +378,8 @@ std::size_t scan_number(const char* s, std::size_t n, bool is_float,
 
 double token_number(const char* s) {
   double v;
+  // A token is NUL-terminated, which bounds the fast path.
+  if (fast_decimal(reinterpret_cast<const unsigned char*>(s), false, &v) != 0) return v;
   if (scan_number(s, std::strlen(s), false, true, &v) == 0)
     return s[0] == '-' ? -0.0 : 0.0;
   if (std::isinf(v)) {
