@@ -290,42 +290,55 @@ constexpr char kPairs[] =
     "37383940414243444546474849505152535455565758596061626364656667686970717273"
     "7475767778798081828384858687888990919293949596979899";
 
-inline char* put_pair(char* p, u64 n) {
-  std::memcpy(p, kPairs + 2 * n, 2);
-  return p + 2;
-}
+// "e-99" ... "e+99", the exponents of two digits.
+struct Exp2 {
+  char s[199][4];
+  constexpr Exp2() : s() {
+    for (int e = -99; e <= 99; ++e) {
+      const int a = e < 0 ? -e : e;
+      s[e + 99][0] = 'e';
+      s[e + 99][1] = e < 0 ? '-' : '+';
+      s[e + 99][2] = static_cast<char>('0' + a / 10);
+      s[e + 99][3] = static_cast<char>('0' + a % 10);
+    }
+  }
+};
+constexpr Exp2 kExp2;
+
+// The binary point of the scaled value in the high word of the product.
+constexpr int kFrac = 39;
+
+inline void put_pair(char* p, u64 n) { std::memcpy(p, kPairs + 2 * n, 2); }
 
 // The open window of the rounding (see the top of the file): 1 to round up,
 // 0 to round down, -1 when only an exact conversion can tell. bits are the
 // bits of v, k the power of ten taken, eight whether X had eight digits, q
 // the digits before rounding, g and half as above, lo the low word of Q.
-__attribute__((noinline, cold)) int decide_open(u64 bits, int k, bool eight,
-                                                u64 q, u64 g, u64 half,
-                                                u64 lo) {
+int decide_open(u64 bits, int k, bool eight, u64 q, u64 g, u64 half,
+                u64 lo) {
   if (k >= 0 && k <= 27) {
     if (g != half) return 0;
     return lo != 0 || (q & 1) != 0;
   }
-  int j = k - (eight ? 1 : 0);
+  const int j = k - (eight ? 1 : 0);
   if (j >= 0 || j < -22) return -1;
   // Here |v| >= 10^7, so v is normal.
   u64 m = (bits & ((u64{1} << 52) - 1)) | (u64{1} << 52);
   int e = static_cast<int>((bits >> 52) & 0x7ff) - 1075;
-  int t = __builtin_ctzll(m);
+  const int t = __builtin_ctzll(m);
   m >>= t;
   e += t;
   if (e != -j - 1 || m % kPow5[-j] != 0) return -1;
   return (q & 1) != 0;
 }
 
-__attribute__((noinline, cold)) char* put_exact(char* p, double v) {
-  return std::to_chars(p, p + kNumMax, v, std::chars_format::scientific, 6)
-      .ptr;
-}
+char* put_open(char* p, double v);
 
-}  // namespace
-
-char* put_e6(char* p, double v) {
+// The whole conversion. The fast instance hands a value in the open window
+// to put_open, which runs the same steps again with kOpen set and settles
+// the window, so the common path makes no call that must return.
+template <bool kOpen>
+inline char* put_core(char* p, double v) {
   u64 bits;
   std::memcpy(&bits, &v, sizeof bits);
   const bool neg = (bits >> 63) != 0;
@@ -340,46 +353,51 @@ char* put_e6(char* p, double v) {
   *p = '-';
   p += neg;
 
-  u64 mant;  // M in [2^63, 2^64)
-  int lg;    // L = floor(log2 |v|)
+  u64 m53;  // |v| = m53 * 2^(L-52), m53 in [2^52, 2^53)
+  int lg;   // L = floor(log2 |v|)
   if (be != 0) {
-    mant = (frac | (u64{1} << 52)) << 11;
+    m53 = frac | (u64{1} << 52);
     lg = static_cast<int>(be) - 1023;
   } else if (frac != 0) {
     const int z = __builtin_clzll(frac);
-    mant = frac << z;
+    m53 = frac << (z - 11);
     lg = -1011 - z;
   } else {
     std::memcpy(p, "0.000000e+00", 12);
     return p + 12;
   }
 
-  // Right shifts of negative ints are floors on every compiler this builds on.
-  int ex = (lg * 78913) >> 18;              // floor(L * log10 2)
+  // Right shifts of negative ints are floors with every compiler used here.
+  int ex = (lg * 78913) >> 18;                    // E = floor(L * log10 2)
   const int k = 6 - ex;
-  const int f = 62 - lg - ((k * 1741647) >> 19);  // floor(k * log2 10)
-  const u128 prod = static_cast<u128>(mant) * kPow10[k - kPowMin];
+  const int b = (k * 1741647) >> 19;              // floor(k * log2 10)
+  const u128 prod =
+      static_cast<u128>(m53 << (lg + b - 12)) * kPow10[k - kPowMin];
   const u64 hi = static_cast<u64>(prod >> 64);
-  const u64 n = hi >> f;
-  const u64 below = hi & ((u64{1} << f) - 1);
+  const u64 n = hi >> kFrac;
+  const u64 below = hi & ((u64{1} << kFrac) - 1);
 
-  u64 q, g, half;
-  const bool eight = n >= 10000000;
-  if (eight) {
-    q = n / 10;
-    g = ((n - 10 * q) << f) | below;
-    half = u64{5} << f;
-    ++ex;
-  } else {
-    q = n;
-    g = below;
-    half = u64{1} << (f - 1);
-  }
+  // Seven digits: q = n, g = below, half = 2^(F-1). Eight: q = n / 10,
+  // g = (n mod 10) * 2^F + below, half = 5 * 2^F. Both as one expression,
+  // with masks, so that no branch depends on the digit count.
+  const u64 eight = u64{0} - (n >= 10000000);
+  u64 q = n ^ ((n ^ (n / 10)) & eight);
+  const u64 div = 1 + (9 & eight);
+  const u64 g = ((n - q * div) << kFrac) | below;
+  const u64 half = div << (kFrac - 1);
+  ex += static_cast<int>(eight & 1);
   if (g - (half - 1) >= 2) {
     q += g > half;
+  } else if (!kOpen) {
+    return put_open(start, v);
   } else {
-    const int up = decide_open(bits, k, eight, q, g, half, static_cast<u64>(prod));
-    if (up < 0) return put_exact(start, v);
+    const int up =
+        decide_open(bits, k, eight != 0, q, g, half, static_cast<u64>(prod));
+    if (up < 0) {
+      return std::to_chars(start, start + kNumMax, v,
+                           std::chars_format::scientific, 6)
+          .ptr;
+    }
     q += static_cast<u64>(up);
   }
   if (q == 10000000) {
@@ -398,13 +416,22 @@ char* put_e6(char* p, double v) {
   put_pair(p + 4, y >> kFix);
   y = (y & kFixMask) * 100;
   put_pair(p + 6, y >> kFix);
+  if (static_cast<unsigned>(ex + 99) < 199) {
+    std::memcpy(p + 8, kExp2.s[ex + 99], 4);
+    return p + 12;
+  }
   p[8] = 'e';
   p[9] = ex < 0 ? '-' : '+';
-  p += 10;
-  u64 ae = static_cast<u64>(ex < 0 ? -ex : ex);
-  if (ae >= 100) {
-    *p++ = static_cast<char>('0' + ae / 100);
-    ae %= 100;
-  }
-  return put_pair(p, ae);
+  const u64 ae = static_cast<u64>(ex < 0 ? -ex : ex);
+  p[10] = static_cast<char>('0' + ae / 100);
+  put_pair(p + 11, ae % 100);
+  return p + 13;
 }
+
+__attribute__((noinline, cold)) char* put_open(char* p, double v) {
+  return put_core<true>(p, v);
+}
+
+}  // namespace
+
+char* put_e6(char* p, double v) { return put_core<false>(p, v); }

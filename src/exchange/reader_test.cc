@@ -180,16 +180,22 @@ TEST(Numbers, AgreeWithStrtofOnPlainDecimals) {
   };
   std::string text;
   std::vector<std::string> words;
-  for (int i = 0; i < 20000; i++) {
+  for (int i = 0; i < 200000; i++) {
     char w[64];
     uint64_t x = next();
-    switch (x % 4) {
+    switch (x % 5) {
       case 0: std::snprintf(w, sizeof w, "%.9g", static_cast<double>(static_cast<float>(x >> 11) * 0x1p-40f)); break;
       case 1: std::snprintf(w, sizeof w, "%llu.%llue%d", static_cast<unsigned long long>(x % 100000),
                             static_cast<unsigned long long>((x >> 20) % 1000000),
                             static_cast<int>((x >> 40) % 90) - 45); break;
       case 2: std::snprintf(w, sizeof w, "-%.17g", std::ldexp(static_cast<double>(x >> 12), static_cast<int>((x >> 3) % 300) - 200)); break;
-      default: std::snprintf(w, sizeof w, "%.8e", static_cast<double>(x % 1000003) / 7.0); break;
+      case 3: std::snprintf(w, sizeof w, "%.8e", static_cast<double>(x % 1000003) / 7.0); break;
+      default: {  // exactly halfway between two floats: to even
+        float f = static_cast<float>(x >> 40) * 0x1p-10f;
+        double h = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, 1e9f))) / 2;
+        std::snprintf(w, sizeof w, "%.40f", h);
+        break;
+      }
     }
     words.push_back(w);
     text += w;
