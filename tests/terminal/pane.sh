@@ -6,7 +6,8 @@
 #   pane.sh DIR OUT PLEXAR [ARG...]
 #
 # OUT is "-" for standard output on the terminal, or a file to redirect it
-# to. An interrupt ends plexar, not this script.
+# to. An interrupt ends plexar, not this script. With PANE_GATE set to a
+# tmux socket, plexar starts only when the channel "go" is signalled there.
 dir=$1 out=$2
 shift 2
 cd "$dir" || exit 1
@@ -14,6 +15,7 @@ trap 'true' INT
 dots=$(printf '%80s' '' | tr ' ' .)
 for _ in $(seq 24); do printf '%s\n' "$dots"; done
 printf '%s' "$dots"
+[ -n "${PANE_GATE:-}" ] && tmux -S "$PANE_GATE" wait-for go
 if [ "$out" = - ]; then
   "$@"
 else

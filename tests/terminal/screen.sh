@@ -4,7 +4,8 @@
 # screen back with capture-pane: the title from column 1, the label from
 # column 50, the counter right-aligned from column 70, every other cell
 # still a dot, messages directly behind the last status text, and the
-# cursor shown again after the run.
+# cursor shown again after the run; and on a Shift-JIS terminal the texts
+# reach it unconverted.
 #
 #   screen.sh PLEXAR
 set -u
@@ -66,13 +67,15 @@ await_done() {
   return 1
 }
 
-# start NAME OUT ARG...: a fresh session running plexar in $work/NAME.
+# start NAME OUT ARG...: a fresh session running plexar in $work/NAME,
+# with the environment words in `launch` if any.
+launch=
 start() {
   local s=$1 out=$2
   shift 2
   name=$s bad=0
   t new-session -d -s "$s" -x 80 -y 25 \
-    "bash '$here/pane.sh' '$work/$s' '$out' '$plexar' $*"
+    "$launch bash '$here/pane.sh' '$work/$s' '$out' '$plexar' $*"
 }
 
 # case_dir NAME: a fresh directory for the case; jwc_temp.txt from stdin
@@ -201,6 +204,44 @@ else
   fi
 fi
 tally
+
+# A Shift-JIS terminal: the texts reach it as they are, read from the
+# bytes the pane receives (tmux itself shows them as UTF-8).
+name=sjis_terminal bad=0
+mkdir -p "$work/loc"
+localedef -c -f SHIFT_JIS -i ja_JP "$work/loc/ja_JP.SJIS" >/dev/null 2>&1
+if [ "$(LOCPATH=$work/loc LC_ALL=ja_JP.SJIS locale charmap 2>/dev/null)" != SHIFT_JIS ]; then
+  if [ "${CI:-}" = true ]; then
+    fail "no Shift-JIS locale can be made (localedef, package locales), and CI=true allows no skip"
+    tally
+  else
+    echo "SKIP $name: no Shift-JIS locale can be made (localedef, package locales)"
+  fi
+else
+  case_dir sjis_terminal <"$root/examples/jwc_temp.txt"
+  launch="env PANE_GATE='$work/sock' LOCPATH='$work/loc' LC_ALL=ja_JP.SJIS"
+  start sjis_terminal - $(cat "$root/examples/args")
+  launch=
+  t pipe-pane -o -t sjis_terminal "cat >'$work/raw'"
+  t wait-for -S go
+  if ! await_done sjis_terminal; then
+    fail "plexar did not end"
+  else
+    [ "$status" = 0 ] || fail "exit status $status, expected 0"
+    [ "$(t display -p -t sjis_terminal '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden after the run"
+    # The pane's bytes are all in the file once pane.sh's mark is.
+    for _ in $(seq 100); do
+      LC_ALL=C grep -qa 'DONE ' "$work/raw" && break
+      sleep 0.1
+    done
+    sjis_title=$(printf '\033[1;1H       \201\231\201\231\201\231  Plexar  \201\231\201\231\201\231')
+    sjis_label=$(printf '\033[1;50H\203\164\203\100\203\103\203\213\213\114\230\136 ')
+    LC_ALL=C grep -qaF "$sjis_title" "$work/raw" || fail "no Shift-JIS title at (1, 1)"
+    LC_ALL=C grep -qaF "$sjis_label" "$work/raw" || fail "no Shift-JIS label at (50, 1)"
+    ! LC_ALL=C grep -qaF "$star" "$work/raw" || fail "UTF-8 reached the Shift-JIS terminal"
+  fi
+  tally
+fi
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
