@@ -10,9 +10,13 @@
 #include <cstdint>
 
 /// Looks once at standard output: terminal or not, and its encoding.
+/// A standard stream that is not open is opened on the null device, so
+/// that no file of the job can take its place. A failed write to standard
+/// output gives the status line up and never ends the job. On a terminal,
+/// an interrupt that ends the program shows the cursor again first.
 void console_open();
-/// Shows the cursor again if it was hidden, and flushes standard output.
-/// Called once, on every way out of the program.
+/// Draws a held-back counter, shows the cursor again if it was hidden, and
+/// flushes standard output. Called once, on every way out of the program.
 void console_close();
 bool console_is_terminal();
 

@@ -1,4 +1,4 @@
-// Shared by the console's platform files.
+// Shared by the console's platform files, and seen by its tests.
 #ifndef PLEXAR_CONSOLE_CONSOLE_INTERNAL_H_
 #define PLEXAR_CONSOLE_CONSOLE_INTERNAL_H_
 
@@ -9,5 +9,16 @@
 /// and its length in bytes in *n. Only the program's own characters are
 /// known; any other double-byte character gives U+FFFD.
 uint32_t sjis_char(const unsigned char* s, std::size_t left, std::size_t* n);
+
+/// Converts the Shift-JIS text s (n bytes) to UTF-8 in out, whole
+/// characters only, as many as fit in cap bytes (at least 3). Returns the
+/// bytes written; *used tells how many bytes of s they came from.
+std::size_t sjis_to_utf8(const char* s, std::size_t n, char* out,
+                         std::size_t cap, std::size_t* used);
+
+/// Whether a locale's character set name (as the C library reports it)
+/// names Shift-JIS or one of its extensions, in which the texts are
+/// shown as they are.
+bool sjis_codeset(const char* name);
 
 #endif  // PLEXAR_CONSOLE_CONSOLE_INTERNAL_H_

@@ -1,10 +1,12 @@
 // The console on POSIX terminals: standard control sequences, and the texts
 // in UTF-8 unless the terminal's locale is a Shift-JIS one.
 
+#include <fcntl.h>
 #include <langinfo.h>
-#include <strings.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -15,40 +17,97 @@
 
 namespace {
 
+const char kShowCursor[] = "\x1b[?25h";
+const char kHideCursor[] = "\x1b[?25l";
+
 bool tty = false;
 bool utf8 = false;
-bool hidden = false;
+// Set once a write to standard output has failed: the status line is
+// given up, the job goes on.
+bool broken = false;
+// Read by the signal handler.
+volatile sig_atomic_t hidden = 0;
 char outbuf[1 << 16];
 
-void put(const char* s, std::size_t n) { std::fwrite(s, 1, n, stdout); }
+// The signals that end the program at the user's or the system's request,
+// while the cursor may be hidden.
+const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-bool sjis_locale() {
-  std::setlocale(LC_CTYPE, "");
-  const char* cs = nl_langinfo(CODESET);
-  static const char* const names[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS",
-                                      "CP932", "WINDOWS-31J", "MS_KANJI"};
-  for (const char* n : names)
-    if (strcasecmp(cs, n) == 0) return true;
-  return false;
+void put(const char* s, std::size_t n) {
+  if (broken) return;
+  if (std::fwrite(s, 1, n, stdout) != n) broken = true;
+}
+
+// The cursor goes back on and the signal then ends the program as it
+// would have without this handler.
+extern "C" void on_end_signal(int sig) {
+  if (hidden) {
+    ssize_t w = write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+    (void)w;  // nothing more can be done here
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void catch_end_signals() {
+  for (int sig : kEndSignals) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0) continue;
+    // A signal the caller chose to ignore stays ignored.
+    if (old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_end_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+// A standard stream that is not open would be taken by the next file the
+// job opens, and the status texts would be written into temp.txt.
+void open_missing_streams() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // The lowest free descriptor is fd itself, the ones below being open.
+    int n = open("/dev/null", O_RDWR);
+    if (n >= 0 && n != fd) close(n);
+  }
+}
+
+bool terminal_is_sjis() {
+  // The character set of the user's locale; the program itself keeps
+  // working in the "C" locale.
+  const char* cs = "";
+  if (std::setlocale(LC_CTYPE, "") != nullptr) cs = nl_langinfo(CODESET);
+  bool sjis = sjis_codeset(cs);
+  std::setlocale(LC_CTYPE, "C");
+  return sjis;
 }
 
 }  // namespace
 
 void console_open() {
+  open_missing_streams();
   tty = isatty(STDOUT_FILENO) == 1;
   // Any terminal that is not a Shift-JIS one is taken to show UTF-8, as
   // every current terminal does; a file always gets the Shift-JIS bytes.
-  utf8 = tty && !sjis_locale();
+  utf8 = tty && !terminal_is_sjis();
+  if (tty) catch_end_signals();
+  // A reader of the status that goes away must not end the job: the write
+  // fails instead, and the status line is given up.
+  signal(SIGPIPE, SIG_IGN);
+  // Full buffering; every status step flushes what it wrote.
   std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
 }
 
 void console_close() {
   status_flush();
   if (hidden) {
-    put("\x1b[?25h", 6);
-    hidden = false;
+    put(kShowCursor, sizeof kShowCursor - 1);
+    console_flush();
+    hidden = 0;
   }
-  std::fflush(stdout);
 }
 
 bool console_is_terminal() { return tty; }
@@ -56,11 +115,11 @@ bool console_is_terminal() { return tty; }
 void textcursor(int on) {
   if (!tty) return;
   if (on == 0) {
-    put("\x1b[?25l", 6);
-    hidden = true;
+    put(kHideCursor, sizeof kHideCursor - 1);
+    hidden = 1;
   } else {
-    put("\x1b[?25h", 6);
-    hidden = false;
+    put(kShowCursor, sizeof kShowCursor - 1);
+    hidden = 0;
   }
 }
 
@@ -68,7 +127,8 @@ void gotoxy(int col, int row) {
   if (!tty) return;
   char s[32];
   int n = std::snprintf(s, sizeof s, "\x1b[%d;%dH", row, col);
-  put(s, static_cast<std::size_t>(n));
+  if (n > 0 && static_cast<std::size_t>(n) < sizeof s)
+    put(s, static_cast<std::size_t>(n));
 }
 
 void console_write(const char* sjis, std::size_t n) {
@@ -76,35 +136,24 @@ void console_write(const char* sjis, std::size_t n) {
     put(sjis, n);
     return;
   }
-  const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
+  // The texts are short; a longer one goes in pieces.
+  char u[256];
   while (n > 0) {
-    std::size_t len;
-    uint32_t cp = sjis_char(s, n, &len);
-    char u[4];
-    std::size_t k;
-    if (cp < 0x80) {
-      u[0] = static_cast<char>(cp);
-      k = 1;
-    } else if (cp < 0x800) {
-      u[0] = static_cast<char>(0xC0 | (cp >> 6));
-      u[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      k = 2;
-    } else {
-      u[0] = static_cast<char>(0xE0 | (cp >> 12));
-      u[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      u[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      k = 3;
-    }
+    std::size_t used;
+    std::size_t k = sjis_to_utf8(sjis, n, u, sizeof u, &used);
     put(u, k);
-    s += len;
-    n -= len;
+    sjis += used;
+    n -= used;
   }
 }
 
-void console_flush() { std::fflush(stdout); }
+void console_flush() {
+  if (broken) return;
+  if (std::fflush(stdout) != 0) broken = true;
+}
 
 int64_t console_ms() {
   struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  if (clock_gettime(CLOCK_MONOTONIC, &ts) != 0) return 0;
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }

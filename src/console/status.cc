@@ -71,6 +71,46 @@ uint32_t sjis_char(const unsigned char* s, std::size_t left, std::size_t* n) {
   return 0xFFFD;
 }
 
+std::size_t sjis_to_utf8(const char* s, std::size_t n, char* out,
+                         std::size_t cap, std::size_t* used) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+  std::size_t in = 0, k = 0;
+  while (in < n && cap - k >= 3) {
+    std::size_t len;
+    uint32_t cp = sjis_char(p + in, n - in, &len);
+    // Every known character lies below U+10000: three bytes at most.
+    if (cp < 0x80) {
+      out[k++] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out[k++] = static_cast<char>(0xC0 | (cp >> 6));
+      out[k++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out[k++] = static_cast<char>(0xE0 | (cp >> 12));
+      out[k++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out[k++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    in += len;
+  }
+  *used = in;
+  return k;
+}
+
+bool sjis_codeset(const char* name) {
+  static const char* const names[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS",
+                                      "SHIFT_JISX0213", "CP932",
+                                      "WINDOWS-31J", "MS_KANJI"};
+  for (const char* want : names) {
+    const char* a = name;
+    const char* b = want;
+    for (; *a != '\0' && *b != '\0'; a++, b++) {
+      char c = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
+      if (c != *b) break;
+    }
+    if (*a == '\0' && *b == '\0') return true;
+  }
+  return false;
+}
+
 void show_title() {
   textcursor(0);
   gotoxy(1, 1);

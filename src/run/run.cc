@@ -107,6 +107,9 @@ Status copy_pass(CopyJob* j) {
     if ((st = rewrite_token(j)) != st_ok) return st;
     if (j->fpo.failed) return st_not_written;
   }
+  // A counter held back on a terminal is shown when the body ends, not
+  // only after temp.txt has been synced and renamed.
+  status_flush();
   if (j->fpi.failed) return st_not_read;
   write_remembered(j);
   return st_ok;
