@@ -11,6 +11,7 @@
 #include "exchange/numfmt.h"
 
 #include <atomic>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -103,6 +104,19 @@ double value(std::mt19937_64& rng, std::uint64_t i) {
   return (rng() & 1) != 0 ? -v : v;
 }
 
+// The C library's "%.6e", which glibc rounds exactly; elsewhere (the
+// Windows runtime writes three exponent digits) the standard library's exact
+// conversion stands in.
+int reference_e6(char* buf, std::size_t size, double v) {
+#ifdef __GLIBC__
+  return std::snprintf(buf, size, "%.6e", v);
+#else
+  return static_cast<int>(
+      std::to_chars(buf, buf + size, v, std::chars_format::scientific, 6).ptr -
+      buf);
+#endif
+}
+
 struct Shared {
   std::uint64_t count, seed;
   std::atomic<std::uint64_t> next_block{0};
@@ -123,7 +137,7 @@ void work(Shared* s) {
     for (std::uint64_t i = first; i < last; ++i) {
       const double v = value(rng, i);
       const std::size_t n = static_cast<std::size_t>(put_e6(got, v) - got);
-      const int m = std::snprintf(want, sizeof want, "%.6e", v);
+      const int m = reference_e6(want, sizeof want, v);
       if (n == static_cast<std::size_t>(m) && std::memcmp(got, want, n) == 0) {
         continue;
       }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -32,10 +33,20 @@ std::string put(double v) {
   return std::string(buf, len);
 }
 
+// The C library's "%.6e", which glibc rounds exactly. Where the C library
+// is not glibc (the Windows runtime writes three exponent digits), the
+// standard library's exact conversion stands in.
 std::string printf_e6(double v) {
   char buf[64];
+#ifdef __GLIBC__
   const int n = std::snprintf(buf, sizeof buf, "%.6e", v);
   return std::string(buf, static_cast<std::size_t>(n));
+#else
+  char* end =
+      std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, 6)
+          .ptr;
+  return std::string(buf, end);
+#endif
 }
 
 double from_bits(std::uint64_t b) {
