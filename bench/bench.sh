@@ -20,13 +20,14 @@ echo "input: $records records, $(stat -c %s "$dir/input.txt") bytes, in $dir"
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
-: >"$dir/plexar.times"; : >"$dir/floor.times"; : >"$dir/nosync.times"; : >"$dir/rss"
+: >"$dir/plexar.times"; : >"$dir/floor.times"; : >"$dir/nosync.times"; : >"$dir/rss"; : >"$dir/plexar.cpu"
 for ((r = 1; r <= runs; r++)); do
   cp "$dir/input.txt" "$dir/jwc_temp.txt"
   res=$(cd "$dir" && "$build/plexar_runrss" "$build/plexar" /x50 /y30 /m2 /n2 2>&1 >/dev/null)
-  read -r secs rss status <<<"$res"
+  read -r secs rss status cpu <<<"$res"
   [ "$status" -eq 0 ] || { echo "plexar failed with status $status"; exit 1; }
   echo "$secs" >>"$dir/plexar.times"
+  echo "$cpu" >>"$dir/plexar.cpu"
   echo "$rss" >>"$dir/rss"
   bytes=$(stat -c %s "$dir/jwc_temp.txt")
   "$build/plexar_floor" "$bytes" "$dir/floor.out" >>"$dir/floor.times"
@@ -37,14 +38,17 @@ lines=$(wc -l <"$dir/jwc_temp.txt")
 tp=$(median <"$dir/plexar.times")
 tf=$(median <"$dir/floor.times")
 tn=$(median <"$dir/nosync.times")
+tc=$(median <"$dir/plexar.cpu")
 rss=$(sort -n "$dir/rss" | tail -n 1)
-awk -v tp="$tp" -v tf="$tf" -v tn="$tn" -v lines="$lines" -v bytes="$bytes" -v rss="$rss" -v runs="$runs" 'BEGIN {
+awk -v tp="$tp" -v tf="$tf" -v tn="$tn" -v tc="$tc" -v lines="$lines" -v bytes="$bytes" -v rss="$rss" -v runs="$runs" 'BEGIN {
   printf "output: %d lines, %d bytes; %d runs each, medians\n", lines, bytes, runs
   printf "plexar      %8.3f s   %6.1f M lines/s\n", tp, lines / tp / 1e6
+  printf "  its CPU   %8.3f s   (user + system; the rest is waiting for the disk)\n", tc
   printf "I/O floor   %8.3f s   (write(2), fsync, close: what plexar does too)\n", tf
   printf "ratio       %8.2f x\n", tp / tf
   printf "no-sync     %8.3f s   (write(2), close only)\n", tn
   printf "ratio       %8.2f x   (plexar, which syncs, against it)\n", tp / tn
+  printf "ratio       %8.2f x   (plexar CPU against it)\n", tc / tn
   printf "peak RSS    %8.1f MiB\n", rss / 1024
 }'
 rm -f "$dir/jwc_temp.txt" "$dir/input.txt"

@@ -1,8 +1,8 @@
 // Runs a command and reports its wall time and peak resident memory.
 //
 //   plexar_runrss COMMAND [ARGS...]
-// prints "SECONDS MAXRSS_KIB STATUS" on standard error; the command's
-// standard output goes to /dev/null.
+// prints "SECONDS MAXRSS_KIB STATUS CPU_SECONDS" on standard error; the
+// command's standard output goes to /dev/null.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   if (wait4(pid, &status, 0, &ru) != pid) return 1;
   std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  std::fprintf(stderr, "%.6f %ld %d\n", d.count(), ru.ru_maxrss, code);
+  double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+               static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  std::fprintf(stderr, "%.6f %ld %d %.6f\n", d.count(), ru.ru_maxrss, code, cpu);
   return code;
 }

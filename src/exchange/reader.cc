@@ -272,6 +272,10 @@ double ns_value(const NumScan* ns, bool is_float) {
   std::to_chars_result tr = std::to_chars(p, text + sizeof text, e);
   p = tr.ptr;
 
+  // The conversion may raise flags of its own on the way; a number read
+  // never faults, so the caller's flags are kept as they were.
+  std::fexcept_t flags;
+  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
   double v;
   std::errc ec;
   if (is_float) {
@@ -288,6 +292,7 @@ double ns_value(const NumScan* ns, bool is_float) {
     bool big = ns->ndig + e > 0;
     v = std::copysign(big ? std::numeric_limits<double>::infinity() : 0.0, sign);
   }
+  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
   return v;
 }
 

@@ -28,53 +28,48 @@ bool is_attribute(const char* aa) {
   return false;
 }
 
-// What was computed since the flags were last tested, so that a fault can
-// be traced to the first computation that raised it.
-struct Since {
-  bool step;          // xf, yf advanced across, from sx, sy
-  float sx, sy;
-  bool row;           // xf, yf set for a new row i
-};
+// The fault flags are clear while the body is rewritten: the job starts
+// with them clear and every fault ends it. Overflow, an invalid operation
+// and a division by zero all give a result that is not finite, so the flags
+// need looking at only when a result is not finite; an infinity carried in
+// from the input raises nothing. Then the computations are done again one by
+// one, to name the first that faulted.
 
-// Does the computations of `since` and then the printed sums again, in
-// program order, and names the first fault. A sum that is not a number is
-// an invalid operation even when its operands carried the NaN in quietly.
-Status trace_fault(const CopyJob* job, const Since& since, int npr) {
+inline bool finite2(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
+
+// Redoes a[k] * b[k] (mul) or a[k] + b[k], each stored as a float, or as a
+// double when to_double, testing the flags after each. A double result that
+// is not a number is an invalid operation even when its operands carried the
+// NaN in quietly. st_ok when none faults.
+Status redo(const float* a, const ld* b, int n, bool mul, bool to_double) {
   std::feclearexcept(FE_ALL_EXCEPT);
-  Status st;
-  // volatile: each result must exist before its flags are looked at.
-  volatile float xf = since.sx, yf = since.sy;
-  if (since.step) {
-    xf = static_cast<float>(ld{since.sx} + job->xp4f);
-    if ((st = fe_status()) != st_ok) return st;
-    yf = static_cast<float>(ld{since.sy} + job->yp4f);
-    if ((st = fe_status()) != st_ok) return st;
+  for (int k = 0; k < n; k++) {
+    ld v = mul ? ld{a[k]} * b[k] : ld{a[k]} + b[k];
+    // volatile: each result must exist before its flags are looked at.
+    volatile double d = to_double ? static_cast<double>(v) : 0.0;
+    volatile float f = to_double ? 0.0f : static_cast<float>(v);
+    Status st = fe_status();
+    if (st != st_ok) return st;
+    if (to_double && std::isnan(d)) return st_domain;
+    (void)f;
   }
-  if (since.row) {
-    xf = static_cast<float>(ld{job->xp3f} * job->i);
-    if ((st = fe_status()) != st_ok) return st;
-    yf = static_cast<float>(ld{job->yp3f} * job->i);
-    if ((st = fe_status()) != st_ok) return st;
-  }
-  const float off[4] = {xf, yf, xf, yf};
-  const float* at[4] = {&job->x1f, &job->y1f, &job->x2f, &job->y2f};
-  for (int n = 0; n < npr; n++) {
-    volatile double v = static_cast<double>(ld{off[n]} + *at[n]);
-    if ((st = fe_status()) != st_ok) return st;
-    if (std::isnan(v)) return st_domain;
-  }
-  return st_domain;  // not reached: the same computations fault again
+  return st_ok;
 }
 
 // The copies of one record, in the order (0,1) ... (0,n), (1,0) ... (m,n).
 // The across offset is accumulated in single precision, not multiplied.
 Status cell_loop(CopyJob* job, bool positioned) {
   const int npr = positioned ? 2 : 4;
-  Since since = {false, 0.0f, 0.0f, false};
+  const float at[4] = {job->x1f, job->y1f, job->x2f, job->y2f};
+  Status st;
   for (job->i = 0; job->i <= job->noxi; job->i++) {
     job->xf = static_cast<float>(ld{job->xp3f} * job->i);
     job->yf = static_cast<float>(ld{job->yp3f} * job->i);
-    since.row = true;
+    if (!finite2(job->xf, job->yf) && std::fetestexcept(kFaults)) {
+      const float a[2] = {job->xp3f, job->yp3f};
+      const ld b[2] = {ld{1} * job->i, ld{1} * job->i};
+      if ((st = redo(a, b, 2, true, false)) != st_ok) return st;
+    }
     for (job->j = 0; job->j <= job->noyi; job->j++) {
       if (job->i != 0 || job->j != 0) {
         double v[4];
@@ -84,23 +79,27 @@ Status cell_loop(CopyJob* job, bool positioned) {
           v[2] = static_cast<double>(ld{job->xf} + job->x2f);
           v[3] = static_cast<double>(ld{job->yf} + job->y2f);
         }
-        bool nan = std::isnan(v[0]) || std::isnan(v[1]) ||
-                   (!positioned && (std::isnan(v[2]) || std::isnan(v[3])));
-        if (std::fetestexcept(kFaults) || nan)
-          return trace_fault(job, since, npr);
+        bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) &&
+                      (positioned || (std::isfinite(v[2]) && std::isfinite(v[3])));
+        if (!finite) {
+          const float off[4] = {job->xf, job->yf, job->xf, job->yf};
+          const ld b[4] = {at[0], at[1], at[2], at[3]};
+          if ((st = redo(off, b, npr, false, true)) != st_ok) return st;
+        }
         if (positioned)
           wr_positioned(&job->fpo, job->aa, v[0], v[1], &job->rest);
         else
           wr_numbers(&job->fpo, v, 4);
-      } else if (std::fetestexcept(kFaults)) {
-        return trace_fault(job, since, 0);
       }
-      since = {true, job->xf, job->yf, false};
+      const float a[2] = {job->xf, job->yf};
       job->xf = static_cast<float>(ld{job->xf} + job->xp4f);
       job->yf = static_cast<float>(ld{job->yf} + job->yp4f);
+      if (!finite2(job->xf, job->yf) && std::fetestexcept(kFaults)) {
+        const ld b[2] = {job->xp4f, job->yp4f};
+        if ((st = redo(a, b, 2, false, false)) != st_ok) return st;
+      }
     }
   }
-  if (since.step && std::fetestexcept(kFaults)) return trace_fault(job, since, 0);
   return st_ok;
 }
 
@@ -134,9 +133,8 @@ Status rewrite_token(CopyJob* job) {
   }
 
   // A line segment: the token itself is x1.
-  std::feclearexcept(FE_ALL_EXCEPT);
   job->x1f = static_cast<float>(token_number(t->s));
-  if ((st = fe_status()) != st_ok) return st;
+  if (!std::isfinite(job->x1f) && (st = fe_status()) != st_ok) return st;
   float* v[3] = {&job->y1f, &job->x2f, &job->y2f};
   next_numbers(r, v, 3);
   if (r->failed) return st_not_read;

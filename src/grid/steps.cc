@@ -1,6 +1,7 @@
 // The step vectors of the array.
 
 #include <cfenv>
+#include <cmath>
 
 #include "grid/grid.h"
 
@@ -64,13 +65,17 @@ inline float scaled(float v, float lg1f, float lgf) {
 }  // namespace
 
 Status scaled_steps(CopyJob* job) {
-  std::feclearexcept(FE_ALL_EXCEPT);
+  // The fault flags are clear here (see the body rewrite): they need
+  // looking at only when a result is not finite.
   job->xp3f = scaled(job->hp3xf, job->lg1f, job->lgf);
   job->yp3f = scaled(job->hp3yf, job->lg1f, job->lgf);
   job->xp4f = scaled(job->hp4xf, job->lg1f, job->lgf);
   job->yp4f = scaled(job->hp4yf, job->lg1f, job->lgf);
-  if (fe_status() == st_ok) return st_ok;
-  // Rare: do the four again one by one to find the first that faulted.
+  if (std::isfinite(job->xp3f) && std::isfinite(job->yp3f) &&
+      std::isfinite(job->xp4f) && std::isfinite(job->yp4f))
+    return st_ok;
+  if (fe_status() == st_ok) return st_ok;  // an infinite scale, carried in
+  // Do the four again one by one to find the first that faulted.
   const float* src[4] = {&job->hp3xf, &job->hp3yf, &job->hp4xf, &job->hp4yf};
   float* dst[4] = {&job->xp3f, &job->yp3f, &job->xp4f, &job->yp4f};
   std::feclearexcept(FE_ALL_EXCEPT);
