@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Builds plexar.exe with MinGW-w64 in build-win and runs the whole CTest
+# suite against it under Wine: the unit tests, every end-to-end case, and
+# the tests that hold the Windows build against the Linux one.
+#
+#   tests/windows/run.sh [LINUX_BUILD_DIR]
+#
+# LINUX_BUILD_DIR (default build) holds the Linux plexar and the test
+# programs that the cross-build tests compare with. Without the toolchain or
+# Wine the script prints one SKIP line and exits 77; under CI=true that is a
+# failure (exit 1) instead.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+src=$(pwd)
+linux_build=$(cd "${1:-build}" 2>/dev/null && pwd || true)
+build=${PLEXAR_WIN_BUILD:-build-win}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+skip() {
+  echo "SKIP: $1"
+  if [ "${CI:-}" = true ]; then exit 1; fi
+  exit 77
+}
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver; do
+  command -v "$tool" >/dev/null || skip "Windows suite: $tool not installed"
+done
+
+# One fresh Wine prefix for the whole run, made before any test starts a
+# Windows program: the first start takes seconds, and wine's service
+# processes must not inherit the pipes of a test.
+scratch=$(mktemp -d)
+export WINEPREFIX=$scratch/wine
+export WINEDEBUG=-all
+# A crash must end with its exception's code, never wait in a debugger.
+export WINEDLLOVERRIDES="winedbg.exe=d"
+unset DISPLAY
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXAR_LINUX_BUILD="$linux_build" >/dev/null
+
+# The prefix is made while the compiler works on what needs no Windows
+# program; wineboot returns before the prefix is complete, so wait for it.
+(wineboot -i && wineserver -w) </dev/null >/dev/null 2>&1 &
+prefix=$!
+cmake --build "$build" -j "$jobs" --target plexar plexarcore gtest_main
+wait "$prefix"
+# A persistent server, and wine's services started with stdio on /dev/null;
+# from here on Windows programs run one after the other, the linking of the
+# unit tests (which lists them under wine) included.
+wineserver -p30 </dev/null >/dev/null 2>&1
+wine wineboot </dev/null >/dev/null 2>&1
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
