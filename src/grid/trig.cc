@@ -118,6 +118,8 @@ double grid_atan(double x) { return static_cast<double>(std::atan(static_cast<lo
 
 double grid_sin(double x) {
   double a = std::fabs(x);
+  // Below 2^-26, sin x is x to the last bit; this also keeps the sign of -0.
+  if (a < 0x1p-26) return x;
   if (a < kPio4) return kernel_sin(x, 0.0, false);
   // Infinities and NaNs give NaN (and the invalid flag) as x - x does;
   // arguments too large for the reduction are never met.
@@ -133,6 +135,7 @@ double grid_sin(double x) {
 
 double grid_cos(double x) {
   double a = std::fabs(x);
+  if (a < 0x1.6a09ep-27) return 1.0;  // cos x rounds to 1
   if (a < kPio4) return kernel_cos(x, 0.0);
   if (!(a < kReduceMax)) return std::isfinite(x) ? std::cos(x) : x - x;
   double y[2];

@@ -112,6 +112,10 @@ void slopes() {
       pitches_for(0, 0, s * v, 1);
     }
   }
+  // A difference of -0 across: the angle is -0, and so is its sine.
+  pitches_for(0, 0, 1, -0.0f);
+  pitches_for(5, 0, -5, -0.0f);
+  pitches_for(0, -0.0f, 1, 0);
   // One float step off the vertical and off the horizontal.
   for (float x : {1.0f, 100.0f, 1e7f}) {
     float up = std::nextafter(x, 2 * x), down = std::nextafter(x, 0.0f);

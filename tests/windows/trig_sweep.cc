@@ -30,6 +30,9 @@ struct Count {
   double first_flt = NAN, first_pitch = NAN;
 };
 
+// Bit for bit, so that 0 and -0 count as different.
+bool same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
 void check(double x, Count* c) {
   for (int f = 0; f < 2; f++) {
     double mine = f ? grid_cos(x) : grid_sin(x);
@@ -37,13 +40,13 @@ void check(double x, Count* c) {
     c->angles++;
     if (std::memcmp(&mine, &lib, sizeof mine) == 0) continue;
     c->dbl++;
-    if (static_cast<float>(mine) != static_cast<float>(lib)) {
+    if (!same(static_cast<float>(mine), static_cast<float>(lib))) {
       if (c->flt++ == 0) c->first_flt = x;
     }
     for (int p = 0; p < kPitchCount; p++) {
       long double pm = static_cast<long double>(mine) * kPitches[p];
       long double pl = static_cast<long double>(lib) * kPitches[p];
-      if (static_cast<float>(pm) != static_cast<float>(pl)) {
+      if (!same(static_cast<float>(pm), static_cast<float>(pl))) {
         if (c->pitch++ == 0) c->first_pitch = x;
       }
     }
