@@ -10,9 +10,9 @@
 # Wine the script prints one SKIP line and exits 77; under CI=true that is a
 # failure (exit 1) instead.
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-src=$(pwd)
-linux_build=$(cd "${1:-build}" 2>/dev/null && pwd || true)
+src=$(cd "$(dirname "$0")/../.." && pwd)
+linux_build=$(cd "${1:-$src/build}" 2>/dev/null && pwd || true)
+cd "$src"
 build=${PLEXAR_WIN_BUILD:-build-win}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -56,3 +56,12 @@ wineserver -p30 </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# The release zip: the program, the README and the licence.
+cmake --build "$build" --target package >/dev/null
+zips=("$build"/plexar-*-win64.zip)
+listing=$(cmake -E tar tf "${zips[0]}")
+for want in /plexar.exe /LICENSE '/README[^/]*\.md'; do
+  grep -q "$want\$" <<<"$listing" || { echo "FAIL: ${zips[0]} lacks $want"; exit 1; }
+done
+echo "package: ${zips[0]}"
