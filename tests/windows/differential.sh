@@ -10,8 +10,8 @@
 # cases; a case that differs is kept in differential-failures/ here.
 set -u
 . "$(dirname "$0")/lib.sh"
-linux_build=$1
-exe=$2
+linux_build=$(cd "$1" 2>/dev/null && pwd)
+exe=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 shift 2
 gen=$linux_build/tests/windows/plexar_gen
 linux=$linux_build/plexar
@@ -64,9 +64,25 @@ export emu_words
 seq "$seed" $((seed + cases - 1)) |
   xargs -P "$jobs" -n 1 bash -c 'EMU=($emu_words); one_case "$1"' _ >"$scratch/results"
 
+# The texts printed before the run starts: usage and version, in an empty
+# directory.
+for flag in '/?' -h --help --version; do
+  d=$scratch/flag
+  rm -rf "$d" && mkdir -p "$d/linux" "$d/windows"
+  (cd "$d/linux" && "$linux" "$flag" >../linux.stdout 2>../linux.stderr </dev/null)
+  echo $? >"$d/linux.status"
+  (cd "$d/windows" && "$@" "$exe" "$flag" >../windows.stdout 2>../windows.stderr </dev/null)
+  echo $? >"$d/windows.status"
+  bad=""
+  for f in status stdout stderr; do
+    cmp -s "$d/linux.$f" "$d/windows.$f" || bad="$bad $f"
+  done
+  if [ -z "$bad" ]; then pass; else fail "plexar $flag differs in:$bad"; fi
+done
+
 while read -r first rest; do
   if [ "$first" = ok ]; then pass; else fail "$first $rest"; fi
 done <"$scratch/results"
 echo "exit statuses of the cases: $(awk '$1 == "ok" {n[$2]++} END {for (s in n) printf "%s:%d ", s, n[s]}' "$scratch/results")"
-[ "$((passed + failed))" -eq "$cases" ] || fail "only $((passed + failed)) of $cases cases ran"
+[ "$((passed + failed))" -eq "$((cases + 4))" ] || fail "only $((passed + failed - 4)) of $cases cases ran"
 finish

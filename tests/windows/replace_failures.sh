@@ -9,9 +9,10 @@
 # HOLD is the helper that opens, locks or marks jwc_temp.txt from outside.
 set -u
 . "$(dirname "$0")/lib.sh"
-fixture=$1/typical_run
-hold=$2
-plexar=$3
+abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+fixture=$(abs "$1")/typical_run
+hold=$(abs "$2")
+plexar=$(abs "$3")
 shift 3
 emu=("$@")
 scratch=$(mktemp -d)

@@ -35,26 +35,28 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="winedbg.exe=d"
 unset DISPLAY
 cleanup() {
+  if [ -n "${prefix:-}" ]; then wait "$prefix" || true; fi
   wineserver -k >/dev/null 2>&1 || true
   rm -rf "$scratch"
 }
 trap cleanup EXIT
 
+# The unit tests are listed under Wine when ctest starts, not at the link,
+# so that the build runs no Windows program at all.
 cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXAR_LINUX_BUILD="$linux_build" >/dev/null
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXAR_LINUX_BUILD="$linux_build" \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 
-# The prefix is made while the compiler works on what needs no Windows
-# program; wineboot returns before the prefix is complete, so wait for it.
+# The prefix is made while the compiler works; wineboot returns before the
+# prefix is complete, so wait for it.
 (wineboot -i && wineserver -w) </dev/null >/dev/null 2>&1 &
 prefix=$!
-cmake --build "$build" -j "$jobs" --target plexar plexarcore gtest_main
+cmake --build "$build" -j "$jobs"
 wait "$prefix"
-# A persistent server, and wine's services started with stdio on /dev/null;
-# from here on Windows programs run one after the other, the linking of the
-# unit tests (which lists them under wine) included.
+# A persistent server, and wine's services started with stdio on /dev/null,
+# right before the tests keep it busy.
 wineserver -p30 </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
-cmake --build "$build" -j "$jobs"
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
 
 # The release zip: the program, the README and the licence.
