@@ -48,8 +48,8 @@ Status open_input(const char* name, int* fd, unsigned* mode) {
     return st_not_open;
   }
   if (!to_fd(h, _O_RDONLY, fd)) return st_not_open;
-  // Windows has no permission bits to carry over; temp.txt gets normal
-  // attributes.
+  // There are no permission bits to carry over: temp.txt is made with
+  // normal attributes, and replace_file keeps a read-only jwc_temp.txt so.
   *mode = 0;
   return st_ok;
 }
