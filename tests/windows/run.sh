@@ -37,6 +37,14 @@ unset DISPLAY
 cleanup() {
   if [ -n "${prefix:-}" ]; then wait "$prefix" || true; fi
   wineserver -k >/dev/null 2>&1 || true
+  # The server's socket directory is named after the prefix's device and
+  # inode; it would stay behind in /tmp.
+  local id
+  if id=$(stat -c '%D' "$WINEPREFIX" 2>/dev/null)-$(printf '%x' "$(stat -c '%i' "$WINEPREFIX" 2>/dev/null)"); then
+    for d in /tmp/wine-*/server-"$id"; do
+      [ -d "$d" ] && rm -rf "$d" && rmdir "$(dirname "$d")" 2>/dev/null
+    done
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
