@@ -1,6 +1,8 @@
 # A thin wrapper over CMake and CTest.
 #   make demo   builds plexar and runs it on the bundled example
-#   make test   builds everything and runs every test
+#   make test   builds everything and runs every test; then the same suite
+#               against plexar.exe under Wine (tests/windows/run.sh), or a
+#               clear SKIP line when MinGW-w64 or Wine is missing
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -20,6 +22,9 @@ demo: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@status=0; JOBS=$(JOBS) bash tests/windows/run.sh $(BUILD) || status=$$?; \
+	  if [ $$status -eq 77 ]; then echo "Windows suite skipped: only the Linux suite ran."; status=0; fi; \
+	  exit $$status
 
 clean:
 	rm -rf $(BUILD)

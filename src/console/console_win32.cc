@@ -1,0 +1,136 @@
+// The console on Windows: the console API for the cursor and the position,
+// and the texts as UTF-16, which reads right whatever code page the console
+// has. A redirected standard output gets the Shift-JIS bytes, as on every
+// platform.
+//
+// This file also sets up the process before main runs: standard output and
+// standard error in binary mode, so that no CR is added to any text (the
+// usage text comes before console_open), and no error dialog: the host waits
+// for the program, and nobody may be there to close a dialog.
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "console/console_internal.h"
+
+namespace {
+
+// The exit status of a program that crashed.
+constexpr UINT kFatalStatus = 70;
+
+HANDLE out = INVALID_HANDLE_VALUE;
+bool tty = false;
+bool hidden = false;
+DWORD cursor_size = 25;  // as found when the cursor was first hidden
+char outbuf[1 << 16];
+
+void show_cursor() {
+  CONSOLE_CURSOR_INFO ci = {cursor_size, TRUE};
+  SetConsoleCursorInfo(out, &ci);
+  hidden = false;
+}
+
+// Ends the process at once, before the system can show a dialog or start a
+// debugger. Only system calls here: the runtime may be what failed.
+LONG WINAPI on_fatal(EXCEPTION_POINTERS* e) {
+  char msg[] = "plexar: fatal exception 0x00000000\n";
+  DWORD code = e->ExceptionRecord->ExceptionCode;
+  for (int n = 0; n < 8; n++) msg[33 - n] = "0123456789ABCDEF"[(code >> (4 * n)) & 0xF];
+  DWORD put;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), msg, sizeof msg - 1, &put, nullptr);
+  if (hidden) show_cursor();
+  TerminateProcess(GetCurrentProcess(), kFatalStatus);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+struct ProcessSetup {
+  ProcessSetup() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(on_fatal);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+  }
+};
+const ProcessSetup setup;
+
+void put(const char* s, std::size_t n) { std::fwrite(s, 1, n, stdout); }
+
+}  // namespace
+
+void console_open() {
+  out = GetStdHandle(STD_OUTPUT_HANDLE);
+  // GetConsoleMode, not _isatty: NUL is a character device too.
+  DWORD m;
+  tty = out != INVALID_HANDLE_VALUE && out != nullptr && GetConsoleMode(out, &m) != 0;
+  std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+}
+
+void console_close() {
+  status_flush();
+  if (hidden) show_cursor();
+  std::fflush(stdout);
+}
+
+bool console_is_terminal() { return tty; }
+
+void textcursor(int on) {
+  if (!tty) return;
+  std::fflush(stdout);
+  CONSOLE_CURSOR_INFO ci;
+  if (!GetConsoleCursorInfo(out, &ci)) return;
+  if (on == 0) {
+    if (!hidden && ci.dwSize != 0) cursor_size = ci.dwSize;
+    ci.bVisible = FALSE;
+    if (SetConsoleCursorInfo(out, &ci)) hidden = true;
+  } else {
+    show_cursor();
+  }
+}
+
+void gotoxy(int col, int row) {
+  if (!tty) return;
+  // Text still in the stream belongs at the old place.
+  std::fflush(stdout);
+  CONSOLE_SCREEN_BUFFER_INFO sb;
+  if (!GetConsoleScreenBufferInfo(out, &sb)) return;
+  // Screen positions count from the visible window, not from the top of the
+  // scroll-back buffer; beyond the buffer the position stays at its edge.
+  int x = sb.srWindow.Left + col - 1;
+  int y = sb.srWindow.Top + row - 1;
+  if (x >= sb.dwSize.X) x = sb.dwSize.X - 1;
+  if (y >= sb.dwSize.Y) y = sb.dwSize.Y - 1;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  COORD c = {static_cast<SHORT>(x), static_cast<SHORT>(y)};
+  SetConsoleCursorPosition(out, c);
+}
+
+void console_write(const char* sjis, std::size_t n) {
+  if (!tty) {
+    put(sjis, n);
+    return;
+  }
+  std::fflush(stdout);
+  const unsigned char* s = reinterpret_cast<const unsigned char*>(sjis);
+  wchar_t w[128];
+  while (n > 0) {
+    // Every character of the texts is in the Basic Multilingual Plane.
+    DWORD k = 0;
+    while (n > 0 && k < sizeof w / sizeof w[0]) {
+      std::size_t len;
+      w[k++] = static_cast<wchar_t>(sjis_char(s, n, &len));
+      s += len;
+      n -= len;
+    }
+    DWORD put_n;
+    if (!WriteConsoleW(out, w, k, &put_n, nullptr)) return;
+  }
+}
+
+void console_flush() { std::fflush(stdout); }
+
+int64_t console_ms() { return static_cast<int64_t>(GetTickCount64()); }

@@ -1,0 +1,85 @@
+// The arctangent, sine and cosine of the step vectors at the angles where
+// C libraries part ways: multiples of pi/2 as double and as float, the
+// program's quarter turn, the edges of the reduction, and signed zeros. The
+// expected values are the correctly rounded ones (glibc gives them too), so
+// every build that passes computes the same step vectors.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "grid/grid.h"
+
+namespace {
+
+uint64_t bits(double v) {
+  uint64_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b;
+}
+
+struct TrigRow {
+  double x, sin, cos;
+};
+
+const TrigRow kTrigRows[] = {
+    {0.0, 0.0, 1.0},
+    {-0.0, -0.0, 1.0},  // the sign of zero survives: a -0 angle gives a -0 step
+    {0x1p-1074, 0x1p-1074, 1.0},
+    {0x1p-30, 0x1p-30, 1.0},
+    {0x1.921fb54442d18p-1, 0x1.6a09e667f3bccp-1, 0x1.6a09e667f3bcdp-1},  // pi/4
+    {1.0, 0x1.aed548f090ceep-1, 0x1.14a280fb5068cp-1},
+    {0x1.921fb54442d18p+0, 1.0, 0x1.1a62633145c07p-54},   // pi/2
+    {-0x1.921fb54442d18p+0, -1.0, 0x1.1a62633145c07p-54},
+    {0x1.921fb6p+0, 0x1.ffffffffffff7p-1, -0x1.777a5cf72ceccp-25},  // pi/2 as float
+    {1.570796327, 1.0, -0x1.c306f72cece67p-33},  // the quarter turn the program adds
+    {0x1.2d97c7f3321d2p+1, 0x1.6a09e667f3bcdp-1, -0x1.6a09e667f3bccp-1},  // 3pi/4
+    {0x1.921fb54442d18p+1, 0x1.1a62633145c07p-53, -1.0},  // pi: an x87 fsin is off here
+    {0x1.921fb6p+1, -0x1.777a5cf72cec6p-24, -0x1.fffffffffffdep-1},  // pi as float
+    {3.2, -0x1.de33739e82d32p-5, -0x1.ff207e2b9cbb6p-1},
+    {-3.2, 0x1.de33739e82d32p-5, -0x1.ff207e2b9cbb6p-1},
+    {0x1.921fb54442d18p+2, -0x1.1a62633145c07p-52, 1.0},  // 2pi
+    {1e6, -0x1.6664b2568d867p-2, 0x1.df9df9906d32cp-1},   // all three parts of pi/2
+    {0x1.921fb4p+19, -0x1.442d24b7f8901p-5, 0x1.ff9955219f48fp-1},
+};
+
+TEST(Trig, SineAndCosineAreCorrectlyRoundedWhereLibrariesDiffer) {
+  for (const TrigRow& r : kTrigRows) {
+    EXPECT_EQ(bits(grid_sin(r.x)), bits(r.sin)) << std::hexfloat << "sin " << r.x << " = "
+                                                << grid_sin(r.x);
+    EXPECT_EQ(bits(grid_cos(r.x)), bits(r.cos)) << std::hexfloat << "cos " << r.x << " = "
+                                                << grid_cos(r.x);
+  }
+}
+
+TEST(Trig, NonFiniteAnglesGiveNaN) {
+  for (double x : {INFINITY, -INFINITY, NAN}) {
+    EXPECT_TRUE(std::isnan(grid_sin(x))) << x;
+    EXPECT_TRUE(std::isnan(grid_cos(x))) << x;
+  }
+}
+
+struct AtanRow {
+  double x, atan;
+};
+
+const AtanRow kAtanRows[] = {
+    {0.0, 0.0},
+    {-0.0, -0.0},  // a horizontal axis drawn right to left
+    {0x1p-1074, 0x1p-1074},
+    {0.5, 0x1.dac670561bb4fp-2},
+    {1.0, 0x1.921fb54442d18p-1},
+    {-1.0, -0x1.921fb54442d18p-1},
+    {1e300, 0x1.921fb54442d18p+0},  // all but vertical
+    {INFINITY, 0x1.921fb54442d18p+0},
+    {-INFINITY, -0x1.921fb54442d18p+0},
+};
+
+TEST(Trig, ArctangentIsCorrectlyRounded) {
+  for (const AtanRow& r : kAtanRows)
+    EXPECT_EQ(bits(grid_atan(r.x)), bits(r.atan)) << std::hexfloat << "atan " << r.x;
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The cross-build differential test: generated exchange files with random
+# command lines go through the Linux plexar and plexar.exe; every output
+# byte (jwc_temp.txt, temp.txt, stdout, stderr), the exit status and the
+# files left behind must be the same.
+#
+#   differential.sh LINUX_BUILD PLEXAR_EXE [EMULATOR...]
+#
+# PLEXAR_DIFF_CASES (default 400) and PLEXAR_DIFF_SEED (default 1) choose the
+# cases; a case that differs is kept in differential-failures/ here.
+set -u
+. "$(dirname "$0")/lib.sh"
+linux_build=$(cd "$1" 2>/dev/null && pwd)
+exe=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+shift 2
+gen=$linux_build/tests/windows/plexar_gen
+linux=$linux_build/plexar
+[ -x "$gen" ] && [ -x "$linux" ] || skip "no Linux build to compare with (tests/windows/run.sh sets it)"
+cases=${PLEXAR_DIFF_CASES:-400}
+seed=${PLEXAR_DIFF_SEED:-1}
+jobs=$(nproc 2>/dev/null || echo 2)
+kept=$(pwd)/differential-failures
+rm -rf "$kept"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+# one_case SEED: prints "ok STATUS" or the differences
+one_case() {
+  local s=$1 d=$scratch/$1 side
+  mkdir -p "$d/gen" "$d/linux" "$d/windows"
+  "$gen" "$s" "$d/gen" || { echo "seed $s: the generator failed"; return; }
+  local args=()
+  mapfile -t args <"$d/gen/args"
+  for side in linux windows; do
+    [ -f "$d/gen/jwc_temp.txt" ] && cp "$d/gen/jwc_temp.txt" "$d/$side/"
+  done
+  (cd "$d/linux" && "$linux" "${args[@]}" >../linux.stdout 2>../linux.stderr </dev/null)
+  echo $? >"$d/linux.status"
+  (cd "$d/windows" && "${EMU[@]}" "$EXE" "${args[@]}" >../windows.stdout 2>../windows.stderr </dev/null)
+  echo $? >"$d/windows.status"
+  local bad=""
+  for f in status stdout stderr; do
+    cmp -s "$d/linux.$f" "$d/windows.$f" || bad="$bad $f"
+  done
+  [ "$(cd "$d/linux" && ls -A)" = "$(cd "$d/windows" && ls -A)" ] || bad="$bad files-left"
+  for f in jwc_temp.txt temp.txt; do
+    if [ -f "$d/linux/$f" ] && ! cmp -s "$d/linux/$f" "$d/windows/$f"; then bad="$bad $f"; fi
+  done
+  if [ -n "$bad" ]; then
+    echo "seed $s differs in:$bad"
+    mkdir -p "$KEPT" && cp -r "$d" "$KEPT/"
+  else
+    echo "ok $(cat "$d/linux.status")"
+  fi
+  rm -rf "$d"
+}
+export -f one_case
+export scratch gen linux
+export EXE=$exe KEPT=$kept
+# An array cannot be exported; the emulator is a word list without spaces.
+emu_words="$*"
+export emu_words
+
+seq "$seed" $((seed + cases - 1)) |
+  xargs -P "$jobs" -n 1 bash -c 'EMU=($emu_words); one_case "$1"' _ >"$scratch/results"
+
+# The texts printed before the run starts: usage and version, in an empty
+# directory.
+for flag in '/?' -h --help --version; do
+  d=$scratch/flag
+  rm -rf "$d" && mkdir -p "$d/linux" "$d/windows"
+  (cd "$d/linux" && "$linux" "$flag" >../linux.stdout 2>../linux.stderr </dev/null)
+  echo $? >"$d/linux.status"
+  (cd "$d/windows" && "$@" "$exe" "$flag" >../windows.stdout 2>../windows.stderr </dev/null)
+  echo $? >"$d/windows.status"
+  bad=""
+  for f in status stdout stderr; do
+    cmp -s "$d/linux.$f" "$d/windows.$f" || bad="$bad $f"
+  done
+  if [ -z "$bad" ]; then pass; else fail "plexar $flag differs in:$bad"; fi
+done
+
+while read -r first rest; do
+  if [ "$first" = ok ]; then pass; else fail "$first $rest"; fi
+done <"$scratch/results"
+echo "exit statuses of the cases: $(awk '$1 == "ok" {n[$2]++} END {for (s in n) printf "%s:%d ", s, n[s]}' "$scratch/results")"
+[ "$((passed + failed))" -eq "$((cases + 4))" ] || fail "only $((passed + failed - 4)) of $cases cases ran"
+finish

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Builds plexar.exe with MinGW-w64 in build-win and runs the whole CTest
+# suite against it under Wine: the unit tests, every end-to-end case, and
+# the tests that hold the Windows build against the Linux one.
+#
+#   tests/windows/run.sh [LINUX_BUILD_DIR]
+#
+# LINUX_BUILD_DIR (default build) holds the Linux plexar and the test
+# programs that the cross-build tests compare with. Without the toolchain or
+# Wine the script prints one SKIP line and exits 77; under CI=true that is a
+# failure (exit 1) instead.
+set -euo pipefail
+src=$(cd "$(dirname "$0")/../.." && pwd)
+linux_build=$(cd "${1:-$src/build}" 2>/dev/null && pwd || true)
+cd "$src"
+build=${PLEXAR_WIN_BUILD:-build-win}
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+
+skip() {
+  echo "SKIP: $1"
+  if [ "${CI:-}" = true ]; then exit 1; fi
+  exit 77
+}
+for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver; do
+  command -v "$tool" >/dev/null || skip "Windows suite: $tool not installed"
+done
+
+# One fresh Wine prefix for the whole run, made before any test starts a
+# Windows program: the first start takes seconds, and wine's service
+# processes must not inherit the pipes of a test.
+scratch=$(mktemp -d)
+export WINEPREFIX=$scratch/wine
+export WINEDEBUG=-all
+# A crash must end with its exception's code, never wait in a debugger.
+export WINEDLLOVERRIDES="winedbg.exe=d"
+unset DISPLAY
+cleanup() {
+  if [ -n "${prefix:-}" ]; then wait "$prefix" || true; fi
+  wineserver -k >/dev/null 2>&1 || true
+  # The server's socket directory is named after the prefix's device and
+  # inode; it would stay behind in /tmp.
+  local id
+  if id=$(stat -c '%D' "$WINEPREFIX" 2>/dev/null)-$(printf '%x' "$(stat -c '%i' "$WINEPREFIX" 2>/dev/null)"); then
+    for d in /tmp/wine-*/server-"$id"; do
+      [ -d "$d" ] && rm -rf "$d" && rmdir "$(dirname "$d")" 2>/dev/null
+    done
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# The unit tests are listed under Wine when ctest starts, not at the link,
+# so that the build runs no Windows program at all.
+cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXAR_LINUX_BUILD="$linux_build" \
+  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
+
+# The prefix is made while the compiler works; wineboot returns before the
+# prefix is complete, so wait for it.
+(wineboot -i && wineserver -w) </dev/null >/dev/null 2>&1 &
+prefix=$!
+cmake --build "$build" -j "$jobs"
+wait "$prefix"
+# A persistent server, and wine's services started with stdio on /dev/null,
+# right before the tests keep it busy.
+wineserver -p30 </dev/null >/dev/null 2>&1
+wine wineboot </dev/null >/dev/null 2>&1
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# The release zip: the program, the README and the licence.
+cmake --build "$build" --target package >/dev/null
+zips=("$build"/plexar-*-win64.zip)
+listing=$(cmake -E tar tf "${zips[0]}")
+for want in /plexar.exe /LICENSE '/README[^/]*\.md'; do
+  grep -q "$want\$" <<<"$listing" || { echo "FAIL: ${zips[0]} lacks $want"; exit 1; }
+done
+echo "package: ${zips[0]}"
