@@ -15,7 +15,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=OFF \
   -DPLEXAR_SWEEPS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-"$build/plexar_gen" "$records" 1 >"$dir/input.txt"
+"$build/plexar_bigfile" "$records" 1 >"$dir/input.txt"
 echo "input: $records records, $(stat -c %s "$dir/input.txt") bytes, in $dir"
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }

@@ -15,7 +15,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=OFF \
   -DPLEXAR_SWEEPS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-"$build/plexar_gen" "$records" 1 segments >"$dir/jwc_temp.txt"
+"$build/plexar_bigfile" "$records" 1 segments >"$dir/jwc_temp.txt"
 (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/cg.out" \
   "$build/plexar" /x50 /y30 /m2 /n2 >/dev/null 2>"$dir/vg.log")
 ir=$(grep -E '^(summary|totals):' "$dir/cg.out" | head -n 1 | awk '{print $2}')

@@ -24,14 +24,37 @@ constexpr UINT kFatalStatus = 70;
 
 HANDLE out = INVALID_HANDLE_VALUE;
 bool tty = false;
-bool hidden = false;
+// Set once a write to standard output has failed: the status line is
+// given up, the job goes on.
+bool broken = false;
+volatile LONG hidden = 0;  // read by the interrupt handler's thread
 DWORD cursor_size = 25;  // as found when the cursor was first hidden
 char outbuf[1 << 16];
 
 void show_cursor() {
   CONSOLE_CURSOR_INFO ci = {cursor_size, TRUE};
   SetConsoleCursorInfo(out, &ci);
-  hidden = false;
+  hidden = 0;
+}
+
+// Ctrl-C, Ctrl-Break or a closed console window: the cursor goes back on,
+// then the default handler ends the program as it would have.
+BOOL WINAPI on_interrupt(DWORD) {
+  if (hidden) show_cursor();
+  return FALSE;
+}
+
+// A standard stream that is not open would be taken by the next file the
+// job opens, and the status texts would be written into temp.txt.
+void open_missing_streams() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (_get_osfhandle(fd) != -1) continue;
+    int n = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (n >= 0 && n != fd) {
+      _dup2(n, fd);
+      _close(n);
+    }
+  }
 }
 
 // Ends the process at once, before the system can show a dialog or start a
@@ -57,16 +80,21 @@ struct ProcessSetup {
 };
 const ProcessSetup setup;
 
-void put(const char* s, std::size_t n) { std::fwrite(s, 1, n, stdout); }
+void put(const char* s, std::size_t n) {
+  if (broken) return;
+  if (std::fwrite(s, 1, n, stdout) != n) broken = true;
+}
 
 }  // namespace
 
 void console_open() {
+  open_missing_streams();
   out = GetStdHandle(STD_OUTPUT_HANDLE);
   // GetConsoleMode, not _isatty: NUL is a character device too.
   DWORD m;
   tty = out != INVALID_HANDLE_VALUE && out != nullptr && GetConsoleMode(out, &m) != 0;
   std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
+  if (tty) SetConsoleCtrlHandler(on_interrupt, TRUE);
 }
 
 void console_close() {
@@ -85,7 +113,7 @@ void textcursor(int on) {
   if (on == 0) {
     if (!hidden && ci.dwSize != 0) cursor_size = ci.dwSize;
     ci.bVisible = FALSE;
-    if (SetConsoleCursorInfo(out, &ci)) hidden = true;
+    if (SetConsoleCursorInfo(out, &ci)) hidden = 1;
   } else {
     show_cursor();
   }
@@ -127,7 +155,11 @@ void console_write(const char* sjis, std::size_t n) {
       n -= len;
     }
     DWORD put_n;
-    if (!WriteConsoleW(out, w, k, &put_n, nullptr)) return;
+    if (broken) return;
+    if (!WriteConsoleW(out, w, k, &put_n, nullptr)) {
+      broken = true;
+      return;
+    }
   }
 }
 

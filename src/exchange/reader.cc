@@ -274,8 +274,8 @@ double ns_value(const NumScan* ns, bool is_float) {
 
   // The conversion may raise flags of its own on the way; a number read
   // never faults, so the caller's flags are kept as they were.
-  std::fexcept_t flags;
-  std::fegetexceptflag(&flags, FE_ALL_EXCEPT);
+  const int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+  int before = std::fetestexcept(kFaults);
   double v;
   std::errc ec;
   if (is_float) {
@@ -292,7 +292,9 @@ double ns_value(const NumScan* ns, bool is_float) {
     bool big = ns->ndig + e > 0;
     v = std::copysign(big ? std::numeric_limits<double>::infinity() : 0.0, sign);
   }
-  std::fesetexceptflag(&flags, FE_ALL_EXCEPT);
+  // Only clearing: fesetexceptflag is not to be trusted everywhere.
+  int added = std::fetestexcept(kFaults) & ~before;
+  if (added != 0) std::feclearexcept(added);
   return v;
 }
 

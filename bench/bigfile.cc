@@ -2,7 +2,7 @@
 // scales and two reference points, then a body of line segments and
 // positioned records over several groups, with CR LF line ends.
 //
-//   plexar_gen RECORDS [SEED] [segments] > jwc_temp.txt
+//   plexar_bigfile RECORDS [SEED] [segments] > jwc_temp.txt
 // With "segments" the body holds line segments only.
 
 #include <cstdint>
@@ -27,7 +27,7 @@ double coord() { return static_cast<double>(next() % 200000000) / 10000.0 - 1000
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs("usage: plexar_gen RECORDS [SEED] [segments]\n", stderr);
+    std::fputs("usage: plexar_bigfile RECORDS [SEED] [segments]\n", stderr);
     return 1;
   }
   long records = std::atol(argv[1]);
