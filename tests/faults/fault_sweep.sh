@@ -104,7 +104,7 @@ sweep() {  # sweep LABEL HOST ARGS...
           if [ -z "$why" ] && promise_holds "$what N=$n" "$d" "$host" "$result" 640; then
             ok
           else
-            bad "$what N=$n (faults: $(tr '\n' ',' <"$log")): $why"
+            bad "$what N=$n (faults: $(tr '\n' ',' <"$log")): ${why#; }"
           fi
         done
       done

@@ -59,10 +59,11 @@ make_host() {  # make_host FILE BYTES
   local file=$1 bytes=$2 chunk=$work/.chunk
   printf 'plexar fault fixture\r\nhs 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n' >"$file"
   printf '10 10 20 10\r\nci 5 5 2.5\r\nlg2\r\n0 0 0 5\r\nch 0 20 Label \x82\xa0\x82\xa2\r\nlg0\r\n1.5e1 -2.25 3 4\r\n' >"$chunk"
-  while [ "$(wc -c <"$chunk")" -lt "$bytes" ] && [ "$(wc -c <"$chunk")" -lt 65536 ]; do
+  while [ "$(wc -c <"$chunk")" -lt "$bytes" ]; do
     cat "$chunk" "$chunk" >"$chunk.2" && mv "$chunk.2" "$chunk"
   done
-  while [ "$(wc -c <"$file")" -lt "$bytes" ]; do cat "$chunk" >>"$file"; done
+  # Cut to the size, then back to the last whole line.
+  head -c "$((bytes - $(wc -c <"$file")))" "$chunk" | head -n -1 >>"$file"
   rm -f "$chunk"
 }
 
