@@ -52,7 +52,7 @@ full "result fits" 2000 size=64k 0 /x50 /m1
 full "result far too large" 20000 size=64k 1 /x50 /y30 /m2 /n1
 full "result larger than a stream buffer" 40000 size=64k 1 /x50 /y30 /m2 /n1
 full "result too large by a little" 18000 size=64k 1 /x50 /m1
-for kb in 4 6 8 10 11 12 13 14 16 20 24 32 40; do
+for kb in 4 8 12 13 14 15 16 17 20 24 32 40; do
   full "host file of $kb KiB" $((kb * 1024)) size=64k any /x50 /m1
 done
 # Room for data, but no inode left for temp.txt.
