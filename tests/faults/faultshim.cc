@@ -8,7 +8,10 @@
 // KIND is open, read, write, short, fsync, close, rename or fchmod; ERRNO is
 // ENOSPC or EIO; MODE is once or always. "short" makes the Nth write write
 // only half of its bytes and report that; with "always" every later write
-// then fails with ERRNO, as a disk that has just filled up does.
+// then fails with ERRNO, as a disk that has just filled up does. MODE "lie"
+// makes fsync from the Nth call on report success without syncing, like a
+// disk that loses its cache, so that a power-cut test can show it would
+// notice.
 //
 // Only the program's own files count: calls on file descriptors it did not
 // open itself (standard output and error) pass through untouched, so the
@@ -34,6 +37,7 @@ struct Plan {
   long n;        // the call that fails first, counted from 1
   int err;
   bool always;
+  bool lie;      // fsync succeeds without syncing
   long seen;     // calls of the kind so far
   bool fired;
   bool loaded;
@@ -74,7 +78,8 @@ void load() {
     if (std::strcmp(kind, k.name) == 0) plan.kind = k.kind;
   plan.n = n;
   plan.err = std::strcmp(err, "EIO") == 0 ? EIO : ENOSPC;
-  plan.always = std::strcmp(mode, "always") == 0;
+  plan.lie = std::strcmp(mode, "lie") == 0;
+  plan.always = plan.lie || std::strcmp(mode, "always") == 0;
 }
 
 void log_fault(const char* kind, const char* name) {
@@ -198,12 +203,20 @@ ssize_t write(int fd, const void* p, size_t n) {
 }
 
 int fsync(int fd) {
-  if (ours(fd) && strike(k_fsync)) return fail("fsync", name_of(fd));
+  if (ours(fd) && strike(k_fsync)) {
+    if (!plan.lie) return fail("fsync", name_of(fd));
+    log_fault("lie", name_of(fd));
+    return 0;
+  }
   return real<int_fn>("fsync")(fd);
 }
 
 int fdatasync(int fd) {
-  if (ours(fd) && strike(k_fsync)) return fail("fsync", name_of(fd));
+  if (ours(fd) && strike(k_fsync)) {
+    if (!plan.lie) return fail("fsync", name_of(fd));
+    log_fault("lie", name_of(fd));
+    return 0;
+  }
   return real<int_fn>("fdatasync")(fd);
 }
 
