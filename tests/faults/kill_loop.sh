@@ -6,10 +6,15 @@
 # the result of that file.
 #
 #   kill_loop.sh PLEXAR [RUNS]
+#
+# A sanitized build, three times as slow, makes 50 runs: what it adds is a
+# memory check of the runs over leftovers, not more moments to kill at.
 set -u
 . "$(dirname "$0")/lib.sh"
 plexar=$(abspath "$1")
-runs=${2:-200}
+runs=200
+sanitized "$plexar" && runs=50
+runs=${2:-$runs}
 cmd=("$plexar")
 args=(/x50 /y30 /m1)
 host=$work/host
