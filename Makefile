@@ -3,6 +3,8 @@
 #   make test   builds everything and runs every test; then the same suite
 #               against plexar.exe under Wine (tests/windows/run.sh), or a
 #               clear SKIP line when MinGW-w64 or Wine is missing
+#   make test-asan  the same in build-asan, under ASan and UBSan
+#   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds (clang)
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -28,3 +30,24 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The whole suite again, built with the address and undefined-behaviour
+# sanitizers; any report fails the test it happens in.
+SAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1:abort_on_error=1
+.PHONY: test-asan
+test-asan:
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(SAN_FLAGS)"
+	cmake --build build-asan -j $(JOBS)
+	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+
+# The fuzz targets as libFuzzer binaries (clang), each run for FUZZ_TIME
+# seconds from its committed corpus.
+FUZZ_TIME ?= 60
+.PHONY: fuzz
+fuzz:
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DPLEXAR_TESTS=OFF -DPLEXAR_LIBFUZZER=ON "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $(SAN_FLAGS)"
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz run_fuzz
+	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_TIME)

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "run/files.h"
@@ -29,6 +30,9 @@ Status open_input(const char* name, int* fd, unsigned* mode) {
 }
 
 Status create_output(const char* name, unsigned mode, int* fd) {
+  // Past a file-size limit a write is to fail like any other, not to kill
+  // the run with temp.txt half written.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A stale file (or a link in its place) goes first, so that it neither
   // blocks the run by its permissions nor lets the write land elsewhere.
   if (unlink(name) != 0 && errno != ENOENT) return st_not_open;

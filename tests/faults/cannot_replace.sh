@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Cannot create, cannot replace (as root, whom permission bits do not stop):
+# an immutable or append-only directory, an immutable jwc_temp.txt, a
+# read-only bind mount, a device node named jwc_temp.txt. Each run keeps the
+# promise with the status it calls for, and the run after the obstacle is
+# gone succeeds over whatever was left.
+#
+#   cannot_replace.sh PLEXAR
+set -u
+. "$(dirname "$0")/lib.sh"
+need_root
+need_tool chattr lsattr unshare mount mknod
+plexar=$(abspath "$1")
+cmd=(timeout 20 "$plexar")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+host=$root/examples/jwc_temp.txt
+mapfile -t args <"$root/examples/args"
+result=$work/result
+reference "$host" "$result" "${args[@]}"
+d=$work/run
+
+# Every attribute set here is taken off again, however the script ends.
+on_exit_hook='chattr -R -i -a "$work" 2>/dev/null'
+touch "$work/probe"
+chattr +i "$work/probe" 2>/dev/null || skip "chattr +i does not work on the file system of $work"
+chattr -i "$work/probe"
+unshare -m --propagation private true 2>/dev/null || skip "unshare -m is not permitted here"
+
+fresh() {
+  chattr -R -i -a "$d" 2>/dev/null
+  rm -rf "$d"
+  mkdir "$d"
+  cp "$host" "$d/jwc_temp.txt"
+}
+
+# expect NAME STATUS MESSAGE [STALE]: the run's status and message, then the
+# promise; given STALE, a temp.txt that the run could not remove must still
+# hold exactly that.
+expect() {
+  local name=$1 want=$2 msg=$3 stale=${4:-} why=
+  [ "$status" -eq "$want" ] || why="status $status, expected $want"
+  if [ -n "$msg" ]; then
+    ends_with "$d.out" "$msg"$'\n' || why="$why; stdout does not end with \"$msg\""
+  fi
+  [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
+  if [ -n "$stale" ]; then
+    cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt is not the host's"
+    cmp -s "$d/temp.txt" "$stale" || why="$why; the stale temp.txt was changed"
+  else
+    promise_holds "$name" "$d" "$host" "$result" || why="$why; the promise is broken"
+  fi
+  if [ -z "$why" ]; then ok; else bad "$name: ${why#; }"; fi
+}
+
+# The next run, once the obstacle is gone, succeeds over the leftovers.
+then_succeeds() {  # then_succeeds NAME
+  chattr -R -i -a "$d"
+  run_in "$d" "${args[@]}"
+  expect "$1, then freed" 0 ""
+}
+
+fresh
+chattr +i "$d"
+run_in "$d" "${args[@]}"
+expect "immutable directory" 1 "File not open"
+then_succeeds "immutable directory"
+
+fresh
+printf 'left by a killed run' >"$work/stale"
+cp "$work/stale" "$d/temp.txt"
+chattr +i "$d"
+run_in "$d" "${args[@]}"
+expect "immutable directory holding a stale temp.txt" 1 "File not open" "$work/stale"
+then_succeeds "immutable directory holding a stale temp.txt"
+
+# The result is complete, but it cannot take jwc_temp.txt's place.
+fresh
+chattr +i "$d/jwc_temp.txt"
+run_in "$d" "${args[@]}"
+expect "immutable jwc_temp.txt" 255 ""
+cmp -s "$d/temp.txt" "$result" && ok || bad "immutable jwc_temp.txt: temp.txt is not the complete result"
+then_succeeds "immutable jwc_temp.txt"
+
+# New names can be made, none removed: temp.txt is written, the rename fails.
+fresh
+chattr +a "$d"
+run_in "$d" "${args[@]}"
+expect "append-only directory" 255 ""
+# Now the stale temp.txt cannot be removed, so the next run cannot start.
+run_in "$d" "${args[@]}"
+expect "append-only directory, run again" 1 "File not open" "$result"
+then_succeeds "append-only directory"
+
+# A read-only bind mount over the directory, seen only by this run.
+fresh
+(cd "$d" && exec unshare -m --propagation private bash -c \
+  'mount --bind . . && mount -o remount,bind,ro . && cd . && exec "$@"' _ \
+  "${cmd[@]}" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null)
+status=$?
+expect "read-only bind mount" 1 "File not open"
+then_succeeds "read-only bind mount"
+
+# Device nodes: refused before a byte is read (reading /dev/zero never ends).
+for dev in "1 3 null" "1 5 zero"; do
+  set -- $dev
+  rm -rf "$d"
+  mkdir "$d"
+  mknod "$d/jwc_temp.txt" c "$1" "$2"
+  run_in "$d" "${args[@]}"
+  why=
+  [ "$status" -eq 1 ] || why="status $status"
+  ends_with "$d.out" $'File not open\n' || why="$why; no \"File not open\""
+  [ -c "$d/jwc_temp.txt" ] || why="$why; the device node is gone"
+  [ -e "$d/temp.txt" ] && why="$why; temp.txt made"
+  if [ -z "$why" ]; then ok; else bad "device /dev/$3 as jwc_temp.txt: ${why#; }"; fi
+done
+
+summary

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Fault sweep: for each kind of call (open, read, write, short write, fsync,
+# close, rename, fchmod), each error (ENOSPC, EIO) and each mode (the Nth
+# call fails once, or from the Nth on), runs plexar with N = 1, 2, 3, ...
+# until a run completes without the fault firing. After every run the
+# promise must hold and the exit status and message must be the ones the
+# first fault that matters calls for.
+#
+#   fault_sweep.sh FAULTSHIM PLEXAR
+set -u
+. "$(dirname "$0")/lib.sh"
+shim=$(abspath "$1")
+cmd=("$(abspath "$2")")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+
+if ! ldd "${cmd[0]}" >/dev/null 2>&1; then
+  skip "plexar is not dynamically linked, so LD_PRELOAD cannot reach it"
+fi
+# Under the address sanitizer the shim is loaded ahead of its runtime.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+
+# The shim must reach the binary: a first open that fails shows it does.
+probe=$work/probe
+mkdir "$probe"
+cp "$root/examples/jwc_temp.txt" "$probe/"
+LD_PRELOAD=$shim PLEXAR_FAULT=open:1:EIO:once PLEXAR_FAULT_LOG=$work/probe.log run_in "$probe"
+if [ ! -s "$work/probe.log" ] || [ "$status" -ne 1 ]; then
+  echo "FAIL: the fault injector did not reach plexar (status $status): $(head -c 300 "$probe.err")"
+  exit 1
+fi
+rm -rf "$probe" "$work/probe.log"
+
+# What a fault at one call must lead to: "STATUS MESSAGE". A file that is
+# only read loses nothing when its close fails.
+outcome() {  # outcome KIND NAME
+  case "$1 $2" in
+    "open ." | "fsync ." | "close .") echo "2 File not synced" ;;
+    "open "* | "fchmod "*) echo "1 File not open" ;;
+    "read "*) echo "1 File not read" ;;
+    "write "* | "fsync "* | "close temp.txt") echo "1 File not written" ;;
+    "rename "*) echo "255" ;;
+    *) echo "0" ;;  # a short write that is completed, a close of the input
+  esac
+}
+
+# The outcome of a run from its fault log: the first fault that matters.
+expected() {  # expected LOG
+  local kind name o
+  while read -r kind name; do
+    o=$(outcome "$kind" "$name")
+    if [ "$o" != 0 ]; then
+      echo "$o"
+      return
+    fi
+  done <"$1"
+  echo 0
+}
+
+sweep() {  # sweep LABEL HOST ARGS...
+  local label=$1 host=$2
+  shift 2
+  local result=$work/result
+  reference "$host" "$result" "$@"
+  local kind err mode n d=$work/run log=$work/fault.log
+  for kind in open read write short fsync close rename fchmod; do
+    for err in ENOSPC EIO; do
+      for mode in once always; do
+        local what="$label $kind:N:$err:$mode"
+        for ((n = 1; ; n++)); do
+          if [ "$n" -gt 5000 ]; then
+            bad "$what: still firing at N = $n"
+            break
+          fi
+          rm -rf "$d" "$log"
+          mkdir "$d"
+          cp "$host" "$d/jwc_temp.txt"
+          chmod 640 "$d/jwc_temp.txt"
+          LD_PRELOAD=$shim PLEXAR_FAULT=$kind:$n:$err:$mode PLEXAR_FAULT_LOG=$log run_in "$d" "$@"
+          if [ ! -e "$log" ]; then  # ran to the end with no fault: done
+            if [ "$status" -eq 0 ] && promise_holds "$what N=$n (no fault)" "$d" "$host" "$result" 640; then
+              ok
+            else
+              bad "$what N=$n: no fault fired, yet status $status"
+            fi
+            echo "$what: $((n - 1)) faulted runs"
+            break
+          fi
+          local want msg
+          want=$(expected "$log")
+          msg=${want#* }
+          [ "$msg" = "$want" ] && msg=
+          want=${want%% *}
+          local why=
+          [ "$status" -eq "$want" ] || why="status $status, expected $want"
+          if [ -n "$msg" ]; then
+            ends_with "$d.out" "$msg"$'\n' || why="$why; stdout does not end with \"$msg\""
+          elif grep -q 'File not' "$d.out"; then
+            why="$why; unexpected message $(grep -o 'File not [a-z]*' "$d.out")"
+          fi
+          [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
+          if [ "$want" -eq 255 ] && ! cmp -s "$d/temp.txt" "$result"; then
+            why="$why; after a failed rename temp.txt is not the complete result"
+          fi
+          if [ -z "$why" ] && promise_holds "$what N=$n" "$d" "$host" "$result" 640; then
+            ok
+          else
+            bad "$what N=$n (faults: $(tr '\n' ',' <"$log")): ${why#; }"
+          fi
+        done
+      done
+    done
+  done
+}
+
+# The sample: one read and one write in each pass. A larger file: several
+# reads and writes through the stream buffers.
+mapfile -t sample_args <"$root/examples/args"
+sweep sample "$root/examples/jwc_temp.txt" "${sample_args[@]}"
+make_host "$work/host" 600000
+sweep large "$work/host" /x50 /y30 /m1
+
+summary

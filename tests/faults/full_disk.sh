@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A real full disk: a 64 KiB tmpfs, mounted in a private mount namespace,
+# holding host files whose results fit or do not fit, so that the disk fills
+# at different points of the run; a tmpfs with no inode left for temp.txt;
+# and a file-size limit. Each run keeps the promise: the result in place
+# with status 0, or the host's file untouched, no temp.txt and
+# "File not written" (or "File not open" when temp.txt cannot be made).
+#
+#   full_disk.sh PLEXAR
+set -u
+if [ "${1:-}" != --inside ]; then
+  if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null &&
+     unshare -m --propagation private true 2>/dev/null; then
+    exec unshare -m --propagation private bash "$0" --inside "$@"
+  fi
+  . "$(dirname "$0")/lib.sh"
+  need_root
+  need_tool unshare
+  skip "unshare -m is not permitted here"
+fi
+shift
+. "$(dirname "$0")/lib.sh"
+cmd=(timeout 60 "$(abspath "$1")")
+mnt=$work/mnt
+mkdir "$mnt"
+
+# full NAME HOST_BYTES TMPFS_OPTIONS WANT ARGS...: WANT is the status the
+# case calls for, or "any" where the sizes sit near the disk's edge.
+full() {
+  local name=$1 bytes=$2 opts=$3 want=$4 why=
+  shift 4
+  make_host "$work/host" "$bytes"
+  reference "$work/host" "$work/result" "$@"
+  mount -t tmpfs -o "$opts" plexar-full "$mnt" || { bad "$name: cannot mount a tmpfs"; return; }
+  cp "$work/host" "$mnt/jwc_temp.txt" || { bad "$name: the host file does not fit"; umount "$mnt"; return; }
+  run_in "$mnt" "$@"
+  case $want in
+    any) [ "$status" -eq 0 ] || [ "$status" -eq 1 ] || why="status $status" ;;
+    *) [ "$status" -eq "$want" ] || why="status $status, expected $want" ;;
+  esac
+  if [ "$status" -eq 1 ]; then
+    grep -qE 'File not (written|open)$' "$mnt.out" || why="$why; no \"File not written\" or \"File not open\""
+  fi
+  [ -s "$mnt.err" ] && why="$why; stderr: $(head -c 200 "$mnt.err")"
+  promise_holds "$name" "$mnt" "$work/host" "$work/result" || why="$why; the promise is broken"
+  if [ -z "$why" ]; then ok; else bad "$name: ${why#; }"; fi
+  echo "$name: status $status, $(wc -c <"$work/host") bytes in, $(wc -c <"$work/result") bytes of result"
+  umount "$mnt"
+}
+
+full "result fits" 2000 size=64k 0 /x50 /m1
+full "result far too large" 20000 size=64k 1 /x50 /y30 /m2 /n1
+full "result larger than a stream buffer" 40000 size=64k 1 /x50 /y30 /m2 /n1
+full "result too large by a little" 18000 size=64k 1 /x50 /m1
+for kb in 4 8 12 13 14 15 16 17 20 24 32 40; do
+  full "host file of $kb KiB" $((kb * 1024)) size=64k any /x50 /m1
+done
+# Room for data, but no inode left for temp.txt.
+full "no inode for temp.txt" 2000 size=64k,nr_inodes=2 1 /x50 /m1
+grep -q 'File not open$' "$mnt.out" && ok || bad "no inode for temp.txt: not \"File not open\""
+
+# A file-size limit fails the write as a full disk does.
+d=$work/limited
+mkdir "$d"
+make_host "$work/host" 20000
+reference "$work/host" "$work/result" /x50 /y30 /m2 /n1
+cp "$work/host" "$d/jwc_temp.txt"
+(ulimit -f 64 && run_in "$d" /x50 /y30 /m2 /n1 && exit "$status")
+status=$?
+why=
+[ "$status" -eq 1 ] || why="status $status, expected 1"
+ends_with "$d.out" $'File not written\n' || why="$why; no \"File not written\""
+promise_holds "file-size limit" "$d" "$work/host" "$work/result" || why="$why; the promise is broken"
+if [ -z "$why" ]; then ok; else bad "file-size limit: ${why#; }"; fi
+
+summary

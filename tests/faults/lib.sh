@@ -1,0 +1,137 @@
+# Shared helpers of the fault tests: counting, skipping, fixtures and the
+# check of the one promise every run must keep.
+#
+# The promise: afterwards jwc_temp.txt is either byte-identical to the host's
+# file or the complete result, and the exit status says which:
+#   0    the result is in place; no temp.txt
+#   2    the result is in place, but the directory could not be synced
+#   1    jwc_temp.txt is the host's; no temp.txt (a floating-point fault
+#        alone may leave temp.txt as far as it was written)
+#   255  the replacement failed: jwc_temp.txt is the host's; temp.txt, if
+#        it remains, holds the complete result
+
+passed=0
+failed=0
+
+ok() { passed=$((passed + 1)); }
+bad() {
+  failed=$((failed + 1))
+  echo "FAIL: $*"
+}
+
+summary() {
+  echo "$passed passed, $failed failed"
+  [ "$failed" -eq 0 ]
+  exit $?
+}
+
+# A test that cannot run here says why and exits 77; in CI it fails instead.
+skip() {
+  echo "SKIP: $*"
+  if [ "${CI:-}" = true ]; then
+    echo "(CI=true: a test that cannot run counts as failed)"
+    exit 1
+  fi
+  exit 77
+}
+
+need_root() { [ "$(id -u)" -eq 0 ] || skip "needs root"; }
+need_tool() {
+  local t
+  for t in "$@"; do command -v "$t" >/dev/null 2>&1 || skip "$t not found"; done
+}
+
+# Make paths given on the command line absolute, since runs happen elsewhere.
+abspath() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
+
+# True when the binary carries the address sanitizer.
+sanitized() { grep -qa __asan_init "$1"; }
+
+# A temporary directory removed on exit, with an extra exit hook.
+work=$(mktemp -d "${TMPDIR:-/tmp}/plexar-faults.XXXXXX")
+on_exit_hook=:
+trap 'eval "$on_exit_hook"; rm -rf "$work"' EXIT
+
+# A host file of about BYTES bytes: the sample's header behind a first line
+# of its own (so that a result can be run over again), then its body
+# repeated.
+make_host() {  # make_host FILE BYTES
+  local file=$1 bytes=$2 chunk=$work/.chunk
+  printf 'plexar fault fixture\r\nhs 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n' >"$file"
+  printf '10 10 20 10\r\nci 5 5 2.5\r\nlg2\r\n0 0 0 5\r\nch 0 20 Label \x82\xa0\x82\xa2\r\nlg0\r\n1.5e1 -2.25 3 4\r\n' >"$chunk"
+  while [ "$(wc -c <"$chunk")" -lt "$bytes" ]; do
+    cat "$chunk" "$chunk" >"$chunk.2" && mv "$chunk.2" "$chunk"
+  done
+  # Cut to the size, then back to the last whole line.
+  head -c "$((bytes - $(wc -c <"$file")))" "$chunk" | head -n -1 >>"$file"
+  rm -f "$chunk"
+}
+
+# Runs plexar in DIR with ARGS; stdout and stderr go to DIR/../NAME.out/.err
+# beside it. Sets $status.
+run_in() {  # run_in DIR ARGS...
+  local dir=$1
+  shift
+  (cd "$dir" && exec "${cmd[@]}" "$@" >"$dir.out" 2>"$dir.err" </dev/null)
+  status=$?
+}
+
+# The result of a clean run on HOST with ARGS, into RESULT.
+reference() {  # reference HOST RESULT ARGS...
+  local host=$1 result=$2 d=$work/.ref
+  shift 2
+  rm -rf "$d"
+  mkdir "$d"
+  cp "$host" "$d/jwc_temp.txt"
+  run_in "$d" "$@"
+  if [ "$status" -ne 0 ] || [ -e "$d/temp.txt" ]; then
+    echo "reference run failed with status $status: $(cat "$d.out" "$d.err" | tail -c 200)"
+    exit 1
+  fi
+  cp "$d/jwc_temp.txt" "$result"
+  rm -rf "$d" "$d.out" "$d.err"
+}
+
+ends_with() {  # ends_with FILE TEXT
+  tail -c "${#2}" "$1" | cmp -s - <(printf %s "$2")
+}
+
+file_mode() { stat -c %a "$1"; }
+
+# Checks the promise after a run in DIR that ended with $status, for the host
+# file HOST and the complete result RESULT (and, given MODE, the host's
+# permission bits on a replaced file); LABEL names the run in messages.
+# Prints nothing and returns 0 when it holds.
+promise_holds() {  # promise_holds LABEL DIR HOST RESULT [MODE]
+  local label=$1 dir=$2 host=$3 result=$4 mode=${5:-} why=
+  case $status in
+    0 | 2)
+      cmp -s "$dir/jwc_temp.txt" "$result" || why="status $status but jwc_temp.txt is not the result"
+      [ -e "$dir/temp.txt" ] && why="$why; temp.txt left behind"
+      if [ -n "$mode" ] && [ -e "$dir/jwc_temp.txt" ] && [ "$(file_mode "$dir/jwc_temp.txt")" != "$mode" ]; then
+        why="$why; mode $(file_mode "$dir/jwc_temp.txt"), the host's was $mode"
+      fi
+      ;;
+    1)
+      cmp -s "$dir/jwc_temp.txt" "$host" || why="status 1 but jwc_temp.txt is not the host's"
+      if [ -e "$dir/temp.txt" ] && ! grep -q '^Floating point error' "$dir.err"; then
+        why="$why; temp.txt left behind"
+      fi
+      ;;
+    255)
+      cmp -s "$dir/jwc_temp.txt" "$host" || why="status 255 but jwc_temp.txt is not the host's"
+      if [ -e "$dir/temp.txt" ] && ! cmp -s "$dir/temp.txt" "$result"; then
+        why="$why; temp.txt is not the complete result"
+      fi
+      ;;
+    *)
+      why="status $status (a crash or a kill)"
+      ;;
+  esac
+  if [ -n "$why" ]; then
+    echo "FAIL: $label: $why"
+    head -c 300 "$dir.err"
+    return 1
+  fi
+  return 0
+}

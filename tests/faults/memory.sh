@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Memory: the peak resident memory of a run on a 100 MB host file is within
+# 2 MB of that on a 1 MB file; plexar streams, whatever the file's length.
+# The inputs are made here, in a temporary directory: records whose copies
+# are as long as they are, so that as much is written as is read.
+#
+#   memory.sh PEAK_RSS PLEXAR
+set -u
+. "$(dirname "$0")/lib.sh"
+meter=$(abspath "$1")
+cmd=("$meter" "$work/rss" "$(abspath "$2")")
+args=(/x10 /m1)
+
+host_of() {  # host_of FILE BYTES
+  local chunk=$work/.chunk
+  printf 'plexar memory fixture\r\nhs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n' >"$1"
+  printf 'ch 1.000000e+01 2.000000e+01 a label of some forty bytes, no more\r\n1.000000e+01 1.000000e+01 2.000000e+01 1.000000e+01\r\nlg0\r\n' >"$chunk"
+  while [ "$(wc -c <"$chunk")" -lt "$2" ]; do
+    cat "$chunk" "$chunk" >"$chunk.2" && mv "$chunk.2" "$chunk"
+  done
+  head -c "$2" "$chunk" | head -n -1 >>"$1"
+  rm -f "$chunk"
+}
+
+peak() {  # peak BYTES: prints the run's peak in KiB
+  local d=$work/run
+  rm -rf "$d"
+  mkdir "$d"
+  host_of "$d/jwc_temp.txt" "$1"
+  (cd "$d" && exec "${cmd[@]}" "${args[@]}" >/dev/null 2>"$d.err" </dev/null)
+  local st=$?
+  if [ "$st" -ne 0 ] || [ -e "$d/temp.txt" ]; then
+    bad "run on $1 bytes: status $st: $(head -c 200 "$d.err")"
+    echo 0
+    return
+  fi
+  echo "run on $1 bytes: $(wc -c <"$d/jwc_temp.txt") bytes of result, peak $(cat "$work/rss") KiB" >&2
+  cat "$work/rss"
+  rm -rf "$d"
+}
+
+small=$(peak 1000000)
+large=$(peak 100000000)
+if [ "$small" -gt 0 ] && [ "$large" -gt 0 ]; then
+  if [ $((large - small)) -lt 2048 ] && [ $((small - large)) -lt 2048 ]; then
+    ok
+  else
+    bad "peak resident memory $small KiB on 1 MB, $large KiB on 100 MB"
+  fi
+fi
+
+summary

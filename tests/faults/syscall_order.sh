@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The order of the system calls that make a status of 0 mean "safe from a
+# power cut", as strace sees them: temp.txt created afresh, every write to
+# it, fsync of it, close, one rename over jwc_temp.txt, then fsync of the
+# directory. jwc_temp.txt is only ever opened for reading, and never
+# removed or truncated.
+#
+#   syscall_order.sh PLEXAR
+set -u
+. "$(dirname "$0")/lib.sh"
+need_tool strace
+plexar=$(abspath "$1")
+root=$(cd "$(dirname "$0")/../.." && pwd)
+strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
+# The leak checker cannot run under a tracer.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+calls=open,openat,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate
+
+# check NAME HOST ARGS...: one traced run, every property reported.
+check() {
+  local name=$1 host=$2 d=$work/run
+  shift 2
+  rm -rf "$d"
+  mkdir "$d"
+  cp "$host" "$d/jwc_temp.txt"
+  (cd "$d" && exec strace -qq -o "$work/trace" -e trace=$calls "$plexar" "$@" >/dev/null 2>"$work/err" </dev/null)
+  local st=$?
+  if [ "$st" -ne 0 ]; then
+    bad "$name: status $st: $(tail -c 200 "$work/err")"
+    return
+  fi
+  local line
+  while IFS= read -r line; do
+    case $line in
+      PASS*) ok ;;
+      *) bad "$name: ${line#FAIL }" ;;
+    esac
+  done < <(awk -f - "$work/trace" <<'AWK'
+function ret(s) { sub(/.*= /, "", s); sub(/ .*/, "", s); return s }
+function fd(s) { sub(/^[a-z0-9]*\(/, "", s); sub(/[,)].*/, "", s); return s }
+function report(name, cond, detail) {
+  if (cond) print "PASS " name; else print "FAIL " name ": " detail
+}
+/"jwc_temp\.txt"/ && /^open/ && /O_(WRONLY|RDWR|TRUNC|CREAT)/ { bad_open = $0 }
+/^(unlink|unlinkat|truncate)\(.*"jwc_temp\.txt"/ { bad_change = $0 }
+/^open.*"temp\.txt"/ && / = [0-9]+$/ {
+  if ($0 ~ /O_CREAT/ && $0 ~ /O_EXCL/) excl = 1
+  tfd = ret($0); topen = NR; next
+}
+tfd != "" && /^write\(/ && fd($0) == tfd { nwrite++; lastw = NR; if (tsync) late = $0 }
+tfd != "" && /^f(data)?sync\(/ && fd($0) == tfd && / = 0$/ { tsync = NR }
+tfd != "" && /^close\(/ && fd($0) == tfd { tclose = NR; tclose_ok = / = 0$/; tfd = "" }
+/^rename.*"temp\.txt".*"jwc_temp\.txt"/ && / = 0$/ { nren++; ren = NR }
+ren && !dopen && /^open.*"\."/ && /O_DIRECTORY/ && / = [0-9]+$/ { dfd = ret($0); dopen = NR }
+dfd != "" && /^f(data)?sync\(/ && fd($0) == dfd && / = 0$/ { dsync = NR }
+dfd != "" && /^close\(/ && fd($0) == dfd { dclose = NR; dfd = "" }
+END {
+  report("jwc_temp.txt opened for reading only", bad_open == "", bad_open)
+  report("jwc_temp.txt never removed or truncated", bad_change == "", bad_change)
+  report("temp.txt created afresh (O_CREAT|O_EXCL)", excl, "no exclusive create")
+  report("temp.txt written", nwrite > 0, "no write to it")
+  report("no write to temp.txt after its fsync", late == "", late)
+  report("fsync of temp.txt after its last write", tsync > lastw, "no fsync after line " lastw)
+  report("close of temp.txt after its fsync, and checked", tclose > tsync && tclose_ok, "close at line " tclose)
+  report("one rename of temp.txt over jwc_temp.txt, after the close", nren == 1 && ren > tclose, nren " renames, at line " ren)
+  report("the directory opened after the rename", dopen > ren, "no open of \".\" after line " ren)
+  report("fsync of the directory after the rename", dsync > dopen, "no fsync of the directory")
+  report("the directory closed after its fsync", dclose > dsync, "no close after the fsync")
+}
+AWK
+)
+}
+
+mapfile -t sample_args <"$root/examples/args"
+check sample "$root/examples/jwc_temp.txt" "${sample_args[@]}"
+make_host "$work/host" 1500000
+check "1.5 MB, many writes" "$work/host" /x50 /y30 /m1
+
+summary
