@@ -66,11 +66,11 @@ using fchmod_fn = int (*)(int, mode_t);
 void load() {
   if (plan.loaded) return;
   plan.loaded = true;
-  const char* spec = std::getenv("PLEXAR_FAULT");
-  if (spec == nullptr) return;
+  const char* rule = std::getenv("PLEXAR_FAULT");
+  if (rule == nullptr) return;
   char kind[16] = "", err[16] = "", mode[16] = "";
   long n = 0;
-  if (std::sscanf(spec, "%15[a-z]:%ld:%15[A-Z]:%15[a-z]", kind, &n, err, mode) != 4) return;
+  if (std::sscanf(rule, "%15[a-z]:%ld:%15[A-Z]:%15[a-z]", kind, &n, err, mode) != 4) return;
   static const struct { const char* name; Kind kind; } kinds[] = {
       {"open", k_open}, {"read", k_read}, {"write", k_write}, {"short", k_short},
       {"fsync", k_fsync}, {"close", k_close}, {"rename", k_rename}, {"fchmod", k_fchmod}};
