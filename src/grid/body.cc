@@ -44,8 +44,12 @@ inline bool finite2(float a, float b) { return std::isfinite(a) && std::isfinite
 Status redo(const float* a, const ld* b, int n, bool mul, bool to_double) {
   std::feclearexcept(FE_ALL_EXCEPT);
   for (int k = 0; k < n; k++) {
-    ld v = mul ? ld{a[k]} * b[k] : ld{a[k]} + b[k];
-    // volatile: each result must exist before its flags are looked at.
+    // volatile: the operands are read after the flags were cleared, and each
+    // result exists before its flags are looked at; the compiler would
+    // otherwise be free to compute on the local copies earlier.
+    volatile float x = a[k];
+    volatile ld y = b[k];
+    ld v = mul ? ld{x} * y : ld{x} + y;
     volatile double d = to_double ? static_cast<double>(v) : 0.0;
     volatile float f = to_double ? 0.0f : static_cast<float>(v);
     Status st = fe_status();
