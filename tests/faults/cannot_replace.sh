@@ -12,11 +12,7 @@ need_root
 need_tool chattr lsattr unshare mount mknod
 plexar=$(abspath "$1")
 cmd=(timeout 20 "$plexar")
-root=$(cd "$(dirname "$0")/../.." && pwd)
-host=$root/examples/jwc_temp.txt
-mapfile -t args <"$root/examples/args"
-result=$work/result
-reference "$host" "$result" "${args[@]}"
+use_sample
 d=$work/run
 
 # Every attribute set here is taken off again, however the script ends.

@@ -8,17 +8,7 @@
 #
 #   full_disk.sh PLEXAR
 set -u
-if [ "${1:-}" != --inside ]; then
-  if [ "$(id -u)" -eq 0 ] && command -v unshare >/dev/null &&
-     unshare -m --propagation private true 2>/dev/null; then
-    exec unshare -m --propagation private bash "$0" --inside "$@"
-  fi
-  . "$(dirname "$0")/lib.sh"
-  need_root
-  need_tool unshare
-  skip "unshare -m is not permitted here"
-fi
-shift
+. "$(dirname "$0")/private_mounts.sh"
 . "$(dirname "$0")/lib.sh"
 cmd=(timeout 60 "$(abspath "$1")")
 mnt=$work/mnt

@@ -10,11 +10,7 @@
 set -u
 . "$(dirname "$0")/lib.sh"
 cmd=(timeout 20 "$(abspath "$1")")
-root=$(cd "$(dirname "$0")/../.." && pwd)
-host=$root/examples/jwc_temp.txt
-mapfile -t args <"$root/examples/args"
-result=$work/result
-reference "$host" "$result" "${args[@]}"
+use_sample
 d=$work/run
 outside=$work/outside
 mkdir "$outside"

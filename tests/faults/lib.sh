@@ -52,6 +52,16 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/plexar-faults.XXXXXX")
 on_exit_hook=:
 trap 'eval "$on_exit_hook"; rm -rf "$work"' EXIT
 
+# The README's sample as the host's file: sets root, host, args (its
+# options) and result, the complete result made by a reference run.
+use_sample() {
+  root=$(cd "$(dirname "$0")/../.." && pwd)
+  host=$root/examples/jwc_temp.txt
+  mapfile -t args <"$root/examples/args"
+  result=$work/result
+  reference "$host" "$result" "${args[@]}"
+}
+
 # A host file of about BYTES bytes: the sample's header behind a first line
 # of its own (so that a result can be run over again), then its body
 # repeated.
