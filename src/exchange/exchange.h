@@ -94,11 +94,10 @@ void line_free(Line* l);
 /// the floating-point overflow flag.
 double token_number(const char* s);
 
-/// Converts the scanned text s[0..n) by the number syntax into a double
-/// (is_float false) or a float widened to double (is_float true). Returns the
-/// bytes used, 0 when s does not begin with a number.
-std::size_t scan_number(const char* s, std::size_t n, bool is_float,
-                        bool allow_infnan, double* v);
+/// Converts the leading number of s[0..n), by the number syntax, into a
+/// double. Returns the bytes used, 0 when s does not begin with a number.
+std::size_t scan_number(const char* s, std::size_t n, bool allow_infnan,
+                        double* v);
 
 /// The output stream: a file descriptor written through a large buffer.
 /// The first failed write is remembered and every later write is dropped.

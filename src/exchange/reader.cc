@@ -372,14 +372,14 @@ int next_numbers(Reader* r, float* const* v, int n) {
   return i;
 }
 
-std::size_t scan_number(const char* s, std::size_t n, bool is_float,
-                        bool allow_infnan, double* v) {
+std::size_t scan_number(const char* s, std::size_t n, bool allow_infnan,
+                        double* v) {
   NumScan ns;
   ns_init(&ns, allow_infnan);
   std::size_t i = 0;
   while (ns_feed(&ns, i < n ? static_cast<unsigned char>(s[i]) : -1)) i++;
   if (!ns_complete(&ns)) return 0;
-  *v = ns_value(&ns, is_float);
+  *v = ns_value(&ns, false);
   return i;
 }
 
@@ -387,7 +387,7 @@ double token_number(const char* s) {
   double v;
   // A token is NUL-terminated, which bounds the fast path.
   if (fast_decimal(reinterpret_cast<const unsigned char*>(s), false, &v) != 0) return v;
-  if (scan_number(s, std::strlen(s), false, true, &v) == 0)
+  if (scan_number(s, std::strlen(s), true, &v) == 0)
     return s[0] == '-' ? -0.0 : 0.0;
   if (std::isinf(v)) {
     // Only a number written out in digits can be too large; the words

@@ -11,7 +11,6 @@ namespace {
 
 using ld = long double;
 
-constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 bool is_positioned(const char* aa) {
   static const char* const kinds[] = {"pt", "ci", "ch", "cv", "cs",
@@ -71,7 +70,7 @@ Status cell_loop(CopyJob* job, bool positioned) {
     job->yf = static_cast<float>(ld{job->yp3f} * job->i);
     if (!finite2(job->xf, job->yf) && std::fetestexcept(kFaults)) {
       const float a[2] = {job->xp3f, job->yp3f};
-      const ld b[2] = {ld{1} * job->i, ld{1} * job->i};
+      const ld b[2] = {static_cast<ld>(job->i), static_cast<ld>(job->i)};
       if ((st = redo(a, b, 2, true, false)) != st_ok) return st;
     }
     for (job->j = 0; job->j <= job->noyi; job->j++) {

@@ -4,6 +4,9 @@
 
 #include <cfenv>
 
+/// The flags that are faults; underflow and inexact never are.
+constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+
 /// The group number of a group token: characters 3 to 12 as a hexadecimal
 /// integer (optional sign and 0x, digits of either case, no digits gives 0),
 /// cut to its low 16 bits.

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "grid/grid.h"
+#include "grid/grid_internal.h"
 
 // The quarter turn as the program has always used it, not the exact pi/2:
 // the across vector is off a right angle by about 2e-10 rad.
 constexpr double kQuarterTurn = 1.570796327;
 
 Status fe_status() {
-  int f = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  int f = std::fetestexcept(kFaults);
   if (f & FE_INVALID) return st_domain;
   if (f & FE_DIVBYZERO) return st_divide_by_0;
   if (f & FE_OVERFLOW) return st_overflow;
