@@ -9,15 +9,17 @@
 #include <cstddef>
 #include <cstdint>
 
-/// Looks once at standard output: terminal or not, and its encoding.
-/// A standard stream that is not open is opened on the null device, so
-/// that no file of the job can take its place. A failed write to standard
-/// output gives the status line up and never ends the job. On a terminal,
-/// an interrupt that ends the program shows the cursor again first.
+/// Looks once at standard output: terminal or not, and its encoding. A
+/// failed write to standard output gives the status line up and never ends
+/// the job.
 void console_open();
 /// Draws a held-back counter, shows the cursor again if it was hidden, and
 /// flushes standard output. Called once, on every way out of the program.
 void console_close();
+/// Shows the cursor again if the status line hid it, at once and without
+/// the standard output stream: safe in a signal handler and from another
+/// thread, for the ways out that never reach console_close.
+void console_restore();
 bool console_is_terminal();
 
 /// With 0, hides the cursor (no other value is used).

@@ -1,12 +1,10 @@
 // The console on POSIX terminals: standard control sequences, and the texts
 // in UTF-8 unless the terminal's locale is a Shift-JIS one.
 
-#include <fcntl.h>
 #include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -25,54 +23,13 @@ bool utf8 = false;
 // Set once a write to standard output has failed: the status line is
 // given up, the job goes on.
 bool broken = false;
-// Read by the signal handler.
+// Read by console_restore, which may run in a signal handler.
 volatile sig_atomic_t hidden = 0;
 char outbuf[1 << 16];
-
-// The signals that end the program at the user's or the system's request,
-// while the cursor may be hidden.
-const int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 void put(const char* s, std::size_t n) {
   if (broken) return;
   if (std::fwrite(s, 1, n, stdout) != n) broken = true;
-}
-
-// The cursor goes back on and the signal then ends the program as it
-// would have without this handler.
-extern "C" void on_end_signal(int sig) {
-  if (hidden) {
-    ssize_t w = write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
-    (void)w;  // nothing more can be done here
-  }
-  signal(sig, SIG_DFL);
-  raise(sig);
-}
-
-void catch_end_signals() {
-  for (int sig : kEndSignals) {
-    struct sigaction old;
-    if (sigaction(sig, nullptr, &old) != 0) continue;
-    // A signal the caller chose to ignore stays ignored.
-    if (old.sa_handler == SIG_IGN) continue;
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_end_signal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(sig, &sa, nullptr);
-  }
-}
-
-// A standard stream that is not open would be taken by the next file the
-// job opens, and the status texts would be written into temp.txt.
-void open_missing_streams() {
-  for (int fd = 0; fd <= 2; fd++) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // The lowest free descriptor is fd itself, the ones below being open.
-    int n = open("/dev/null", O_RDWR);
-    if (n >= 0 && n != fd) close(n);
-  }
 }
 
 bool terminal_is_sjis() {
@@ -88,15 +45,10 @@ bool terminal_is_sjis() {
 }  // namespace
 
 void console_open() {
-  open_missing_streams();
   tty = isatty(STDOUT_FILENO) == 1;
   // Any terminal that is not a Shift-JIS one is taken to show UTF-8, as
   // every current terminal does; a file always gets the Shift-JIS bytes.
   utf8 = tty && !terminal_is_sjis();
-  if (tty) catch_end_signals();
-  // A reader of the status that goes away must not end the job: the write
-  // fails instead, and the status line is given up.
-  signal(SIGPIPE, SIG_IGN);
   // Full buffering; every status step flushes what it wrote.
   std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
 }
@@ -108,6 +60,12 @@ void console_close() {
     console_flush();
     hidden = 0;
   }
+}
+
+void console_restore() {
+  if (!hidden) return;
+  ssize_t w = write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
+  (void)w;  // nothing more can be done here
 }
 
 bool console_is_terminal() { return tty; }

@@ -2,14 +2,7 @@
 // and the texts as UTF-16, which reads right whatever code page the console
 // has. A redirected standard output gets the Shift-JIS bytes, as on every
 // platform.
-//
-// This file also sets up the process before main runs: standard output and
-// standard error in binary mode, so that no CR is added to any text (the
-// usage text comes before console_open), and no error dialog: the host waits
-// for the program, and nobody may be there to close a dialog.
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -19,15 +12,12 @@
 
 namespace {
 
-// The exit status of a program that crashed.
-constexpr UINT kFatalStatus = 70;
-
 HANDLE out = INVALID_HANDLE_VALUE;
 bool tty = false;
 // Set once a write to standard output has failed: the status line is
 // given up, the job goes on.
 bool broken = false;
-volatile LONG hidden = 0;  // read by the interrupt handler's thread
+volatile LONG hidden = 0;  // read by console_restore, from any thread
 DWORD cursor_size = 25;  // as found when the cursor was first hidden
 char outbuf[1 << 16];
 
@@ -37,49 +27,6 @@ void show_cursor() {
   hidden = 0;
 }
 
-// Ctrl-C, Ctrl-Break or a closed console window: the cursor goes back on,
-// then the default handler ends the program as it would have.
-BOOL WINAPI on_interrupt(DWORD) {
-  if (hidden) show_cursor();
-  return FALSE;
-}
-
-// A standard stream that is not open would be taken by the next file the
-// job opens, and the status texts would be written into temp.txt.
-void open_missing_streams() {
-  for (int fd = 0; fd <= 2; fd++) {
-    if (_get_osfhandle(fd) != -1) continue;
-    int n = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
-    if (n >= 0 && n != fd) {
-      _dup2(n, fd);
-      _close(n);
-    }
-  }
-}
-
-// Ends the process at once, before the system can show a dialog or start a
-// debugger. Only system calls here: the runtime may be what failed.
-LONG WINAPI on_fatal(EXCEPTION_POINTERS* e) {
-  char msg[] = "plexar: fatal exception 0x00000000\n";
-  DWORD code = e->ExceptionRecord->ExceptionCode;
-  for (int n = 0; n < 8; n++) msg[33 - n] = "0123456789ABCDEF"[(code >> (4 * n)) & 0xF];
-  DWORD put;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), msg, sizeof msg - 1, &put, nullptr);
-  if (hidden) show_cursor();
-  TerminateProcess(GetCurrentProcess(), kFatalStatus);
-  return EXCEPTION_EXECUTE_HANDLER;
-}
-
-struct ProcessSetup {
-  ProcessSetup() {
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
-    SetUnhandledExceptionFilter(on_fatal);
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-  }
-};
-const ProcessSetup setup;
-
 void put(const char* s, std::size_t n) {
   if (broken) return;
   if (std::fwrite(s, 1, n, stdout) != n) broken = true;
@@ -88,13 +35,15 @@ void put(const char* s, std::size_t n) {
 }  // namespace
 
 void console_open() {
-  open_missing_streams();
   out = GetStdHandle(STD_OUTPUT_HANDLE);
   // GetConsoleMode, not _isatty: NUL is a character device too.
   DWORD m;
   tty = out != INVALID_HANDLE_VALUE && out != nullptr && GetConsoleMode(out, &m) != 0;
   std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
-  if (tty) SetConsoleCtrlHandler(on_interrupt, TRUE);
+}
+
+void console_restore() {
+  if (hidden) show_cursor();
 }
 
 void console_close() {

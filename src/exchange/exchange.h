@@ -1,16 +1,19 @@
 // The exchange files: bytes in, tokens, numbers and lines out; records and
 // numbers written. Both files are DOS text files: on reading every CR byte is
 // dropped and the first Ctrl-Z ends the data; on writing every line feed
-// becomes CR LF. Opening, syncing and replacing the files belong to run/.
+// becomes CR LF. The system's file calls beneath them are in files.h.
 #ifndef PLEXAR_EXCHANGE_EXCHANGE_H_
 #define PLEXAR_EXCHANGE_EXCHANGE_H_
 
 #include <cstddef>
 
-/// How a step of the job ended. Only run/ turns a status into a message and
-/// an exit status.
+/// How a step of the run ended. Only run/ turns a status into a message,
+/// an exit status and a clean-up, by one table that has a row for each.
 enum Status {
-  st_ok = 0,
+  st_ok = 0,        // on to the next step; at the end, jwc_temp.txt replaced
+  st_not_synced,    // replaced, but the directory could not be synced
+  st_not_replaced,  // the result is complete, but it could not take the place
+                    // of jwc_temp.txt
   st_not_open,      // a file could not be opened or is not a regular file
   st_not_read,      // reading jwc_temp.txt failed after it was opened
   st_not_written,   // a write, flush, sync or close of temp.txt failed
@@ -19,7 +22,25 @@ enum Status {
   st_domain,        // floating-point faults
   st_divide_by_0,
   st_overflow,
+  st_count,         // not a status: the number of them
 };
+
+/// The kind of a body record, decided by its prefix: the first two
+/// characters of its first token.
+enum RecordKind {
+  rk_segment,     // any other prefix: four numbers, the token itself the first
+  rk_positioned,  // the token, x y, then the rest of the line
+  rk_attribute,   // the token alone, copied once ("lg" also selects a group)
+};
+
+/// The prefixes of positioned records, and of attribute tokens.
+inline constexpr const char* kPositionedPrefixes[] = {"pt", "ci", "ch", "cv", "cs",
+                                                      "cr", "co", "cp", "ct"};
+inline constexpr const char* kAttributePrefixes[] = {"lg", "ly", "lt", "lc", "cn", "pn"};
+
+/// The kind of a record whose prefix (NUL-terminated, as cut from the
+/// token) is aa.
+RecordKind record_kind(const char* aa);
 
 constexpr std::size_t kTokenMax = 256;    // longer tokens are cut
 constexpr std::size_t kReadBuf = 1 << 18;

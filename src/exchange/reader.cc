@@ -1,7 +1,6 @@
 // Reading the exchange file: bytes, tokens, numbers and lines.
 
 #include <cerrno>
-#include <cfenv>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -10,7 +9,8 @@
 #include <limits>
 
 #include "exchange/exchange.h"
-#include "exchange/sysio.h"
+#include "exchange/files.h"
+#include "exchange/fpfaults.h"
 
 namespace {
 
@@ -75,6 +75,14 @@ bool rd_more(Reader* r) {
     }
   }
   return true;
+}
+
+RecordKind record_kind(const char* aa) {
+  for (const char* k : kPositionedPrefixes)
+    if (std::strcmp(aa, k) == 0) return rk_positioned;
+  for (const char* k : kAttributePrefixes)
+    if (std::strcmp(aa, k) == 0) return rk_attribute;
+  return rk_segment;
 }
 
 bool next_token(Reader* r, Token* t) {
@@ -274,8 +282,7 @@ double ns_value(const NumScan* ns, bool is_float) {
 
   // The conversion may raise flags of its own on the way; a number read
   // never faults, so the caller's flags are kept as they were.
-  const int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-  int before = std::fetestexcept(kFaults);
+  int before = fp_faults();
   double v;
   std::errc ec;
   if (is_float) {
@@ -292,9 +299,8 @@ double ns_value(const NumScan* ns, bool is_float) {
     bool big = ns->ndig + e > 0;
     v = std::copysign(big ? std::numeric_limits<double>::infinity() : 0.0, sign);
   }
-  // Only clearing: fesetexceptflag is not to be trusted everywhere.
-  int added = std::fetestexcept(kFaults) & ~before;
-  if (added != 0) std::feclearexcept(added);
+  int added = fp_faults() & ~before;
+  if (added != 0) fp_clear_only(added);
   return v;
 }
 
@@ -393,7 +399,7 @@ double token_number(const char* s) {
     // Only a number written out in digits can be too large; the words
     // +INF and -INF stand for infinity itself.
     const char* t = s[0] == '+' || s[0] == '-' ? s + 1 : s;
-    if (t[0] != 'I') std::feraiseexcept(FE_OVERFLOW);
+    if (t[0] != 'I') fp_raise(kFpOverflow);
   }
   return v;
 }

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "exchange/exchange.h"
-#include "run/files.h"
+#include "exchange/files.h"
 
 namespace {
 

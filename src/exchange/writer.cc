@@ -4,7 +4,7 @@
 
 #include "exchange/exchange.h"
 #include "exchange/numfmt.h"
-#include "exchange/sysio.h"
+#include "exchange/files.h"
 
 void wr_init(Writer* w, int fd) {
   w->fd = fd;

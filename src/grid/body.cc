@@ -1,9 +1,9 @@
 // The body rewrite: every record becomes its shifted copies.
 
-#include <cfenv>
 #include <cmath>
 #include <cstring>
 
+#include "exchange/fpfaults.h"
 #include "grid/grid.h"
 #include "grid/grid_internal.h"
 
@@ -11,49 +11,31 @@ namespace {
 
 using ld = long double;
 
-
-bool is_positioned(const char* aa) {
-  static const char* const kinds[] = {"pt", "ci", "ch", "cv", "cs",
-                                      "cr", "co", "cp", "ct"};
-  for (const char* k : kinds)
-    if (std::strcmp(aa, k) == 0) return true;
-  return false;
-}
-
-bool is_attribute(const char* aa) {
-  static const char* const kinds[] = {"lg", "ly", "lt", "lc", "cn", "pn"};
-  for (const char* k : kinds)
-    if (std::strcmp(aa, k) == 0) return true;
-  return false;
-}
-
-// The fault flags are clear while the body is rewritten: the job starts
-// with them clear and every fault ends it. Overflow, an invalid operation
-// and a division by zero all give a result that is not finite, so the flags
-// need looking at only when a result is not finite; an infinity carried in
-// from the input raises nothing. Then the computations are done again one by
-// one, to name the first that faulted.
-
 inline bool finite2(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
 
-// Redoes a[k] * b[k] (mul) or a[k] + b[k], each stored as a float, or as a
-// double when to_double, testing the flags after each. A double result that
-// is not a number is an invalid operation even when its operands carried the
-// NaN in quietly. st_ok when none faults.
-Status redo(const float* a, const ld* b, int n, bool mul, bool to_double) {
-  std::feclearexcept(FE_ALL_EXCEPT);
+// The computations of the cell loop, done again one by one to name a fault
+// (exchange/fpfaults.h): n results a[k] op b[k], each stored as a float (an
+// offset) or as a double (a printed coordinate).
+enum Op { op_times, op_plus };
+enum Store { as_float, as_double };
+
+// The first fault among them, or st_ok. A double result that is not a
+// number is an invalid operation even when its operands carried the NaN in
+// quietly: it would be printed.
+Status first_fault(const float* a, const ld* b, int n, Op op, Store store) {
+  fp_clear();
   for (int k = 0; k < n; k++) {
     // volatile: the operands are read after the flags were cleared, and each
     // result exists before its flags are looked at; the compiler would
     // otherwise be free to compute on the local copies earlier.
     volatile float x = a[k];
     volatile ld y = b[k];
-    ld v = mul ? ld{x} * y : ld{x} + y;
-    volatile double d = to_double ? static_cast<double>(v) : 0.0;
-    volatile float f = to_double ? 0.0f : static_cast<float>(v);
-    Status st = fe_status();
+    ld v = op == op_times ? ld{x} * y : ld{x} + y;
+    volatile double d = store == as_double ? static_cast<double>(v) : 0.0;
+    volatile float f = store == as_float ? static_cast<float>(v) : 0.0f;
+    Status st = fp_status();
     if (st != st_ok) return st;
-    if (to_double && std::isnan(d)) return st_domain;
+    if (store == as_double && std::isnan(d)) return st_domain;
     (void)f;
   }
   return st_ok;
@@ -68,10 +50,10 @@ Status cell_loop(CopyJob* job, bool positioned) {
   for (job->i = 0; job->i <= job->noxi; job->i++) {
     job->xf = static_cast<float>(ld{job->xp3f} * job->i);
     job->yf = static_cast<float>(ld{job->yp3f} * job->i);
-    if (!finite2(job->xf, job->yf) && std::fetestexcept(kFaults)) {
+    if (!finite2(job->xf, job->yf) && fp_faults()) {
       const float a[2] = {job->xp3f, job->yp3f};
       const ld b[2] = {static_cast<ld>(job->i), static_cast<ld>(job->i)};
-      if ((st = redo(a, b, 2, true, false)) != st_ok) return st;
+      if ((st = first_fault(a, b, 2, op_times, as_float)) != st_ok) return st;
     }
     for (job->j = 0; job->j <= job->noyi; job->j++) {
       if (job->i != 0 || job->j != 0) {
@@ -87,7 +69,7 @@ Status cell_loop(CopyJob* job, bool positioned) {
         if (!finite) {
           const float off[4] = {job->xf, job->yf, job->xf, job->yf};
           const ld b[4] = {at[0], at[1], at[2], at[3]};
-          if ((st = redo(off, b, npr, false, true)) != st_ok) return st;
+          if ((st = first_fault(off, b, npr, op_plus, as_double)) != st_ok) return st;
         }
         if (positioned)
           wr_positioned(&job->fpo, job->aa, v[0], v[1], &job->rest);
@@ -97,9 +79,9 @@ Status cell_loop(CopyJob* job, bool positioned) {
       const float a[2] = {job->xf, job->yf};
       job->xf = static_cast<float>(ld{job->xf} + job->xp4f);
       job->yf = static_cast<float>(ld{job->yf} + job->yp4f);
-      if (!finite2(job->xf, job->yf) && std::fetestexcept(kFaults)) {
+      if (!finite2(job->xf, job->yf) && fp_faults()) {
         const ld b[2] = {job->xp4f, job->yp4f};
-        if ((st = redo(a, b, 2, false, false)) != st_ok) return st;
+        if ((st = first_fault(a, b, 2, op_plus, as_float)) != st_ok) return st;
       }
     }
   }
@@ -113,13 +95,11 @@ Status rewrite_token(CopyJob* job) {
   const Token* t = &job->buf1;
   mid(job->aa, t->s, 1, 2);
 
-  if (std::strcmp(job->aa, "lg") == 0) {
-    job->lgi = static_cast<int16_t>(group_number(t->s));
-    if (job->lgi >= 0 && job->lgi < kGroups) job->lg1f = job->hs[job->lgi];
-  }
+  if (std::strcmp(job->aa, "lg") == 0) select_group(job, t->s);
 
   Status st;
-  if (is_positioned(job->aa)) {
+  RecordKind kind = record_kind(job->aa);
+  if (kind == rk_positioned) {
     float* v[2] = {&job->x1f, &job->y1f};
     next_numbers(r, v, 2);
     if (!rest_of_line(r, &job->rest)) return st_no_memory;
@@ -128,7 +108,7 @@ Status rewrite_token(CopyJob* job) {
     return cell_loop(job, true);
   }
 
-  if (is_attribute(job->aa)) {
+  if (kind == rk_attribute) {
     // Only the token itself; what follows it on its line comes as tokens.
     wr_text(&job->fpo, t->s, t->len);
     wr_text(&job->fpo, "\n", 1);
@@ -137,7 +117,7 @@ Status rewrite_token(CopyJob* job) {
 
   // A line segment: the token itself is x1.
   job->x1f = static_cast<float>(token_number(t->s));
-  if (!std::isfinite(job->x1f) && (st = fe_status()) != st_ok) return st;
+  if (!std::isfinite(job->x1f) && (st = fp_status()) != st_ok) return st;
   float* v[3] = {&job->y1f, &job->x2f, &job->y2f};
   next_numbers(r, v, 3);
   if (r->failed) return st_not_read;

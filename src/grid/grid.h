@@ -2,7 +2,8 @@
 // the rewrite of the body into shifted copies. Reals are stored in single
 // precision, pitches in double; every expression is evaluated in long double
 // and rounded only where it is stored. Floating-point faults are read from
-// the <cfenv> flags and returned as a status; nothing here ends the program.
+// the flags as exchange/fpfaults.h says and returned as a status; nothing
+// here ends the program.
 #ifndef PLEXAR_GRID_GRID_H_
 #define PLEXAR_GRID_GRID_H_
 
@@ -23,10 +24,6 @@ Status scaled_steps(CopyJob* job);
 /// Handles the body token in job->buf1: writes it, or the copies of the
 /// record it begins, to job->fpo.
 Status rewrite_token(CopyJob* job);
-
-/// The fault the <cfenv> flags show, or st_ok. Underflow and inexact never
-/// count.
-Status fe_status();
 
 /// Arctangent, sine and cosine in double precision: one routine each, so
 /// that every build of the program computes the same step vectors.

@@ -2,14 +2,14 @@
 #ifndef PLEXAR_GRID_GRID_INTERNAL_H_
 #define PLEXAR_GRID_GRID_INTERNAL_H_
 
-#include <cfenv>
+#include "run/job.h"
 
-/// The flags that are faults; underflow and inexact never are.
-constexpr int kFaults = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
-
-/// The group number of a group token: characters 3 to 12 as a hexadecimal
-/// integer (optional sign and 0x, digits of either case, no digits gives 0),
-/// cut to its low 16 bits.
-int group_number(const char* token);
+/// A group token in job->buf1's place, wherever it comes: its value
+/// characters (characters 3 to 12) go to job->bb and are read as a
+/// hexadecimal integer (optional sign and 0x, digits of either case, no
+/// digits gives 0) whose low 16 bits become job->lgi; the group's scale
+/// becomes the current one, job->lg1f. A group outside the table has no
+/// scale: then false, and lg1f stays as it was.
+bool select_group(CopyJob* job, const char* token);
 
 #endif  // PLEXAR_GRID_GRID_INTERNAL_H_

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "exchange/fpfaults.h"
 #include "grid/grid.h"
 #include "grid/grid_internal.h"
 
@@ -15,10 +16,9 @@ void remember(Token* dst, int* taken, const Token* src) {
 
 }  // namespace
 
-int group_number(const char* token) {
-  char v[12];
-  mid(v, token, 3, 10);
-  const char* p = v;
+bool select_group(CopyJob* job, const char* token) {
+  mid(job->bb, token, 3, 10);
+  const char* p = job->bb;
   bool neg = false;
   if (*p == '+' || *p == '-') neg = *p++ == '-';
   if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) p += 2;
@@ -32,7 +32,10 @@ int group_number(const char* token) {
     n = n * 16 + d;
   }
   if (neg) n = 0u - n;
-  return static_cast<int16_t>(static_cast<uint16_t>(n & 0xFFFFu));
+  job->lgi = static_cast<int16_t>(static_cast<uint16_t>(n & 0xFFFFu));
+  if (job->lgi < 0 || job->lgi >= kGroups) return false;
+  job->lg1f = job->hs[job->lgi];
+  return true;
 }
 
 Status header_scan(CopyJob* job) {
@@ -46,12 +49,8 @@ Status header_scan(CopyJob* job) {
     }
     mid(job->aa, t->s, 1, 2);
     if (std::strcmp(job->aa, "lg") == 0) {
-      job->lgi = static_cast<int16_t>(group_number(t->s));
-      // A group outside the table has no scale: nothing is read for it.
-      if (job->lgi >= 0 && job->lgi < kGroups) {
-        job->lg1f = job->hs[job->lgi];
-        if (!job->lgnon) job->lgf = job->hs[job->lgi];
-      }
+      // The first group names the reference scale.
+      if (select_group(job, t->s) && !job->lgnon) job->lgf = job->lg1f;
       remember(&job->lgs, &job->lgnon, t);
     }
     if (std::strcmp(job->aa, "ly") == 0) remember(&job->lys, &job->lynon, t);
@@ -67,9 +66,9 @@ Status header_scan(CopyJob* job) {
       // The only guard against two points with the same x: take the
       // direction from a point 10.0 to the right.
       if (job->hp1xf == job->hp2xf) {
-        std::feclearexcept(FE_ALL_EXCEPT);
+        fp_clear();
         job->hp2xf = static_cast<float>(static_cast<long double>(job->hp2xf) + 10.0L);
-        Status st = fe_status();
+        Status st = fp_status();
         if (st != st_ok) return st;
       }
     }

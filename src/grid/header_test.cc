@@ -30,7 +30,19 @@ TEST(GroupNumber, Hexadecimal) {
       {"lg3z", 3}, {"lgz", 0}, {"lgFFFFF", -1},  // low 16 bits
       {"lg123456789ABCDEF", 0x789A},            // ten characters only
   };
-  for (const Row& r : rows) EXPECT_EQ(group_number(r.token), r.want) << r.token;
+  for (const Row& r : rows) {
+    job_init(&job, 0, 0, 0, 0);
+    for (int g = 0; g < kGroups; g++) job.hs[g] = static_cast<float>(g + 1);
+    job.lg1f = -1.0f;
+    bool in_table = select_group(&job, r.token);
+    EXPECT_EQ(job.lgi, r.want) << r.token;
+    EXPECT_EQ(in_table, r.want >= 0 && r.want < kGroups) << r.token;
+    // A group outside the table leaves the current scale as it was.
+    EXPECT_EQ(job.lg1f, in_table ? static_cast<float>(r.want + 1) : -1.0f) << r.token;
+  }
+  // The value characters are kept as cut.
+  select_group(&job, "lg123456789ABCDEF");
+  EXPECT_STREQ(job.bb, "123456789A");
 }
 
 TEST(HeaderScan, DefaultsWithoutItems) {

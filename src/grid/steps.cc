@@ -1,22 +1,13 @@
 // The step vectors of the array.
 
-#include <cfenv>
 #include <cmath>
 
+#include "exchange/fpfaults.h"
 #include "grid/grid.h"
-#include "grid/grid_internal.h"
 
 // The quarter turn as the program has always used it, not the exact pi/2:
 // the across vector is off a right angle by about 2e-10 rad.
 constexpr double kQuarterTurn = 1.570796327;
-
-Status fe_status() {
-  int f = std::fetestexcept(kFaults);
-  if (f & FE_INVALID) return st_domain;
-  if (f & FE_DIVBYZERO) return st_divide_by_0;
-  if (f & FE_OVERFLOW) return st_overflow;
-  return st_ok;
-}
 
 namespace {
 
@@ -30,30 +21,30 @@ inline float to_float(ld v) { return static_cast<float>(v); }
 // computation names the fault.
 Status pitch_vectors(CopyJob* job) {
   Status st;
-  std::feclearexcept(FE_ALL_EXCEPT);
+  fp_clear();
   job->hp3xf = to_float(ld{job->hp2xf} - job->hp1xf);
-  if ((st = fe_status()) != st_ok) return st;
+  if ((st = fp_status()) != st_ok) return st;
   job->hp3yf = to_float(ld{job->hp2yf} - job->hp1yf);
-  if ((st = fe_status()) != st_ok) return st;
+  if ((st = fp_status()) != st_ok) return st;
 
   // The one-argument arctangent of the slope: the angle lies between -pi/2
   // and pi/2, so for a positive pitch the first axis points towards +x.
   // volatile: the quotient must exist before its flags are looked at.
   volatile double slope = static_cast<double>(ld{job->hp3yf} / job->hp3xf);
-  if ((st = fe_status()) != st_ok) return st;
+  if ((st = fp_status()) != st_ok) return st;
   job->xyf = static_cast<float>(grid_atan(slope));
-  if ((st = fe_status()) != st_ok) return st;
+  if ((st = fp_status()) != st_ok) return st;
 
   double a = static_cast<double>(job->xyf);
   job->hp3xf = to_float(ld{grid_cos(a)} * job->hixf);
-  if ((st = fe_status()) != st_ok) return st;
+  if ((st = fp_status()) != st_ok) return st;
   job->hp3yf = to_float(ld{grid_sin(a)} * job->hixf);
-  if ((st = fe_status()) != st_ok) return st;
+  if ((st = fp_status()) != st_ok) return st;
   double b = static_cast<double>(ld{job->xyf} + ld{kQuarterTurn});
   job->hp4xf = to_float(ld{grid_cos(b)} * job->hiyf);
-  if ((st = fe_status()) != st_ok) return st;
+  if ((st = fp_status()) != st_ok) return st;
   job->hp4yf = to_float(ld{grid_sin(b)} * job->hiyf);
-  return fe_status();
+  return fp_status();
 }
 
 namespace {
@@ -66,8 +57,8 @@ inline float scaled(float v, float lg1f, float lgf) {
 }  // namespace
 
 Status scaled_steps(CopyJob* job) {
-  // The fault flags are clear here (see the body rewrite): they need
-  // looking at only when a result is not finite.
+  // In the body the flags are clear, and looked at only when a result is
+  // not finite (exchange/fpfaults.h).
   job->xp3f = scaled(job->hp3xf, job->lg1f, job->lgf);
   job->yp3f = scaled(job->hp3yf, job->lg1f, job->lgf);
   job->xp4f = scaled(job->hp4xf, job->lg1f, job->lgf);
@@ -75,14 +66,14 @@ Status scaled_steps(CopyJob* job) {
   if (std::isfinite(job->xp3f) && std::isfinite(job->yp3f) &&
       std::isfinite(job->xp4f) && std::isfinite(job->yp4f))
     return st_ok;
-  if (fe_status() == st_ok) return st_ok;  // an infinite scale, carried in
+  if (fp_status() == st_ok) return st_ok;  // an infinite scale, carried in
   // Do the four again one by one to find the first that faulted.
   const float* src[4] = {&job->hp3xf, &job->hp3yf, &job->hp4xf, &job->hp4yf};
   float* dst[4] = {&job->xp3f, &job->yp3f, &job->xp4f, &job->yp4f};
-  std::feclearexcept(FE_ALL_EXCEPT);
+  fp_clear();
   for (int n = 0; n < 4; n++) {
     *dst[n] = scaled(*src[n], job->lg1f, job->lgf);
-    Status st = fe_status();
+    Status st = fp_status();
     if (st != st_ok) return st;
   }
   return st_domain;  // not reached: the same computations fault again

@@ -33,7 +33,7 @@ struct CopyJob {
   int64_t k;
   Token buf1;               // the current token
   char aa[10];              // its two-letter prefix
-  char bb[12];              // value characters of a group token
+  char bb[12];              // value characters of a group token (3 to 12)
   Line rest;                // rest of a positioned record's line
   bool out_made;            // temp.txt was created by this job
   Reader fpi;

@@ -4,4 +4,7 @@
 
 #include "run/run.h"
 
-int main(int argc, char** argv) { return plexar_main(argc, argv); }
+int main(int argc, char** argv) {
+  process_setup();
+  return plexar_main(argc, argv);
+}

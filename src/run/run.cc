@@ -2,14 +2,13 @@
 
 #include "run/run.h"
 
-#include <cfenv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
+#include "exchange/files.h"
 #include "grid/grid.h"
-#include "run/files.h"
 #include "run/job.h"
 
 namespace {
@@ -115,35 +114,53 @@ Status copy_pass(CopyJob* j) {
   return st_ok;
 }
 
-bool is_fault(Status st) {
-  return st == st_domain || st == st_divide_by_0 || st == st_overflow;
-}
+// What happens to temp.txt on a way out.
+enum TempFile {
+  tf_result,   // it holds the complete result, or has become jwc_temp.txt
+  tf_partial,  // it is kept as far as it was written (a floating-point fault)
+  tf_removed,  // it is removed, if this run made it
+};
+
+enum Stream { to_stdout, to_stderr };
 
 struct Outcome {
   Status st;
-  const char* msg;
-  bool to_stderr;
-  bool remove_output;
+  const char* msg;  // nullptr: none
+  Stream stream;
+  int exit_status;
+  TempFile temp;
 };
 
-// What each way out of the job shows and leaves behind. A floating-point
-// fault leaves temp.txt as far as it was written; every other failure
-// removes it. The exit status is 1 for all of them.
-const Outcome kOutcomes[] = {
-    {st_not_open, "File not open\n", false, false},
-    {st_not_read, "File not read\n", false, true},
-    {st_not_written, "File not written\n", false, true},
-    {st_no_separator, "No separator line\n", false, true},
-    {st_no_memory, "Out of memory\n", false, true},
-    {st_domain, "Floating point error: Domain.\n", true, false},
-    {st_divide_by_0, "Floating point error: Divide by 0.\n", true, false},
-    {st_overflow, "Floating point error: Overflow.\n", true, false},
+// Every way out of the program, one row per status, in the order of the
+// enum.
+constexpr Outcome kOutcomes[] = {
+    {st_ok, nullptr, to_stdout, 0, tf_result},
+    {st_not_synced, "File not synced\n", to_stdout, 2, tf_result},
+    {st_not_replaced, nullptr, to_stdout, 255, tf_result},
+    {st_not_open, "File not open\n", to_stdout, 1, tf_removed},
+    {st_not_read, "File not read\n", to_stdout, 1, tf_removed},
+    {st_not_written, "File not written\n", to_stdout, 1, tf_removed},
+    {st_no_separator, "No separator line\n", to_stdout, 1, tf_removed},
+    {st_no_memory, "Out of memory\n", to_stdout, 1, tf_removed},
+    {st_domain, "Floating point error: Domain.\n", to_stderr, 1, tf_partial},
+    {st_divide_by_0, "Floating point error: Divide by 0.\n", to_stderr, 1, tf_partial},
+    {st_overflow, "Floating point error: Overflow.\n", to_stderr, 1, tf_partial},
 };
 
-void report(const char* msg, bool to_stderr) {
+constexpr bool every_status_has_its_row() {
+  if (sizeof kOutcomes / sizeof kOutcomes[0] != st_count) return false;
+  for (int n = 0; n < st_count; n++)
+    if (kOutcomes[n].st != n) return false;
+  return true;
+}
+static_assert(every_status_has_its_row(), "kOutcomes needs one row per Status, in order");
+
+const Outcome& outcome_of(Status st) { return kOutcomes[st]; }
+
+void report(const char* msg, Stream stream) {
   // Behind the last status text, which must be out first.
   status_flush();
-  std::FILE* f = to_stderr ? stderr : stdout;
+  std::FILE* f = stream == to_stderr ? stderr : stdout;
   std::fputs(msg, f);
   std::fflush(f);
 }
@@ -213,7 +230,7 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
   wr_init(&j->fpo, out);
 
   st = copy_pass(j);
-  if (st == st_ok || is_fault(st)) {
+  if (outcome_of(st).temp != tf_removed) {
     // After a fault temp.txt keeps exactly what was written before it.
     if (!wr_flush(&j->fpo) && st == st_ok) st = st_not_written;
   }
@@ -235,34 +252,11 @@ int plexar_main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   console_open();
-  int status;
-  if (p == ps_overflow) {
-    report("Floating point error: Overflow.\n", true);
-    status = 1;
-  } else {
-    Status st = run_grid_copy(o.hixf, o.hiyf, o.noxi, o.noyi);
-    if (st == st_ok) {
-      switch (replace_file(kOutput, kInput)) {
-        case rp_done:
-          status = 0;
-          break;
-        case rp_not_synced:
-          report("File not synced\n", false);
-          status = 2;
-          break;
-        default:
-          status = 255;
-          break;
-      }
-    } else {
-      status = 1;
-      for (const Outcome& oc : kOutcomes) {
-        if (oc.st != st) continue;
-        report(oc.msg, oc.to_stderr);
-        if (oc.remove_output && job.out_made) remove_file(kOutput);
-      }
-    }
-  }
+  Status st = p == ps_overflow ? st_overflow : run_grid_copy(o.hixf, o.hiyf, o.noxi, o.noyi);
+  if (st == st_ok) st = replace_file(kOutput, kInput);
+  const Outcome& oc = outcome_of(st);
+  if (oc.msg != nullptr) report(oc.msg, oc.stream);
+  if (oc.temp == tf_removed && job.out_made) remove_file(kOutput);
   console_close();
-  return status;
+  return oc.exit_status;
 }

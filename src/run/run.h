@@ -1,6 +1,7 @@
-// Run control: the command line, the order of the whole run, the
-// replacement of the exchange file and the exit status. This is the one
-// place where a status becomes a message, an exit status and a clean-up.
+// Run control: the process set-up, the command line, the order of the
+// whole run, the replacement of the exchange file and the exit status. One
+// table in run.cc turns every status into a message, an exit status and a
+// clean-up; nothing else ends the program.
 #ifndef PLEXAR_RUN_RUN_H_
 #define PLEXAR_RUN_RUN_H_
 
@@ -30,5 +31,12 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi);
 
 /// The whole program; returns the exit status.
 int plexar_main(int argc, char** argv);
+
+/// Sets the process up, once, before anything else runs: standard streams
+/// that are not open are opened on the null device, so that no file of the
+/// job can take their place; no signal or dialog ends the job over a
+/// failed write or a crash, and the signals that end the program show the
+/// cursor again first. One implementation per platform.
+void process_setup();
 
 #endif  // PLEXAR_RUN_RUN_H_

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "exchange/exchange.h"
+
 namespace {
 
 uint64_t rng;
@@ -146,8 +148,8 @@ void body() {
         out += coordinate();
       }
     } else if (k < 13) {  // a positioned record
-      const char* p[] = {"pt", "ci", "ch", "cv", "cs", "cr", "co", "cp", "ct"};
-      out += p[pick(9)];
+      constexpr int kinds = sizeof kPositionedPrefixes / sizeof kPositionedPrefixes[0];
+      out += kPositionedPrefixes[pick(kinds)];
       if (chance(20)) out += integer(0, 9);
       out += " " + coordinate() + " " + coordinate();
       if (chance(5)) out += " " + std::string(static_cast<std::size_t>(240 + pick(40)), 'r');

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
+#include "run/run.h"
 
 namespace {
 
@@ -51,8 +51,8 @@ int hold(const char* name, DWORD share) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Pulls in the program's console file, and with it the process set-up.
-  (void)console_is_terminal();
+  // The program's own process set-up, which decides how a crash ends.
+  process_setup();
   if (argc == 2 && std::strcmp(argv[1], "crash") == 0) {
     volatile int* p = nullptr;
     *p = 1;

@@ -17,9 +17,9 @@
 #include <cstring>
 #include <string>
 
-#include "console/console.h"
 #include "grid/grid.h"
 #include "run/job.h"
+#include "run/run.h"
 
 namespace {
 
@@ -175,9 +175,9 @@ void random_pairs(long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Links in the program's console file, and with it its process set-up:
-  // on Windows, standard output in binary mode.
-  (void)console_is_terminal();
+  // The program's own process set-up: on Windows, standard output in
+  // binary mode.
+  process_setup();
   long n = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 100000;
   whole_degrees();
   slopes();

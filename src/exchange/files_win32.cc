@@ -7,7 +7,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "run/files.h"
+#include "exchange/files.h"
 
 namespace {
 
@@ -92,22 +92,52 @@ void remove_file(const char* name) {
   if (wide_name(name, w, MAX_PATH)) DeleteFileW(w);
 }
 
-Replaced replace_file(const char* from, const char* to) {
+Status replace_file(const char* from, const char* to) {
   wchar_t wf[MAX_PATH], wt[MAX_PATH];
-  if (!wide_name(from, wf, MAX_PATH) || !wide_name(to, wt, MAX_PATH)) return rp_failed;
+  if (!wide_name(from, wf, MAX_PATH) || !wide_name(to, wt, MAX_PATH)) return st_not_replaced;
   // A read-only file cannot be replaced on Windows. As on POSIX, where the
   // result takes over the permissions of the host's file, the attribute is
   // lifted for the replacement and put on the result.
   DWORD attr = GetFileAttributesW(wt);
   bool ro = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0;
-  if (ro && !SetFileAttributesW(wt, attr & ~DWORD{FILE_ATTRIBUTE_READONLY})) return rp_failed;
+  if (ro && !SetFileAttributesW(wt, attr & ~DWORD{FILE_ATTRIBUTE_READONLY})) return st_not_replaced;
   // One step that either leaves to as it was or puts from in its place;
   // write-through returns only once the new name is on the disk. It fails
   // while another program holds to open without sharing its deletion.
   if (!MoveFileExW(wf, wt, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     if (ro) SetFileAttributesW(wt, attr);
-    return rp_failed;
+    return st_not_replaced;
   }
   if (ro) SetFileAttributesW(wt, FILE_ATTRIBUTE_READONLY);
-  return rp_done;
+  return st_ok;
+}
+
+namespace {
+
+// One call moves at most this much; the callers loop over short counts.
+constexpr std::size_t kChunk = std::size_t{1} << 30;
+
+DWORD chunk(std::size_t n) { return static_cast<DWORD>(n < kChunk ? n : kChunk); }
+
+}  // namespace
+
+// Reads and writes go to the Win32 handle beneath the descriptor, so that
+// no C runtime translation touches the bytes.
+long sys_read(int fd, void* p, std::size_t n) {
+  HANDLE h = handle_of(fd);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  DWORD got = 0;
+  if (!ReadFile(h, p, chunk(n), &got, nullptr)) {
+    // The write end of a pipe was closed: the end of the data.
+    return GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+  }
+  return static_cast<long>(got);
+}
+
+long sys_write(int fd, const void* p, std::size_t n) {
+  HANDLE h = handle_of(fd);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  DWORD put = 0;
+  if (!WriteFile(h, p, chunk(n), &put, nullptr)) return -1;
+  return static_cast<long>(put);
 }

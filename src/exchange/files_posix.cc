@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 
-#include "run/files.h"
+#include "exchange/files.h"
 
 Status open_input(const char* name, int* fd, unsigned* mode) {
   // Non-blocking, so that a FIFO with no writer cannot hold the run.
@@ -30,9 +29,6 @@ Status open_input(const char* name, int* fd, unsigned* mode) {
 }
 
 Status create_output(const char* name, unsigned mode, int* fd) {
-  // Past a file-size limit a write is to fail like any other, not to kill
-  // the run with temp.txt half written.
-  std::signal(SIGXFSZ, SIG_IGN);
   // A stale file (or a link in its place) goes first, so that it neither
   // blocks the run by its permissions nor lets the write land elsewhere.
   if (unlink(name) != 0 && errno != ENOENT) return st_not_open;
@@ -60,12 +56,24 @@ void close_file(int fd) {
 
 void remove_file(const char* name) { unlink(name); }
 
-Replaced replace_file(const char* from, const char* to) {
-  if (rename(from, to) != 0) return rp_failed;
+Status replace_file(const char* from, const char* to) {
+  if (rename(from, to) != 0) return st_not_replaced;
   // The new name is safe from a power cut only once the directory is synced.
   int d = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (d < 0) return rp_not_synced;
+  if (d < 0) return st_not_synced;
   bool ok = fsync(d) == 0;
   if (close(d) != 0) ok = false;
-  return ok ? rp_done : rp_not_synced;
+  return ok ? st_ok : st_not_synced;
+}
+
+long sys_read(int fd, void* p, std::size_t n) {
+  ssize_t r;
+  do r = read(fd, p, n); while (r < 0 && errno == EINTR);
+  return static_cast<long>(r);
+}
+
+long sys_write(int fd, const void* p, std::size_t n) {
+  ssize_t r;
+  do r = write(fd, p, n); while (r < 0 && errno == EINTR);
+  return static_cast<long>(r);
 }

@@ -1,0 +1,62 @@
+// The process set-up on Windows: no error dialog (the host waits for the
+// program, and nobody may be there to close one), a crash ends the program
+// at once with its own status, and standard output and standard error are
+// in binary mode, so that no CR is added to any text.
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "run/run.h"
+
+namespace {
+
+// The exit status of a program that crashed.
+constexpr UINT kFatalStatus = 70;
+
+// Ctrl-C, Ctrl-Break or a closed console window: the cursor goes back on,
+// then the default handler ends the program as it would have.
+BOOL WINAPI on_interrupt(DWORD) {
+  console_restore();
+  return FALSE;
+}
+
+// Ends the process at once, before the system can show a dialog or start a
+// debugger. Only system calls here: the runtime may be what failed.
+LONG WINAPI on_fatal(EXCEPTION_POINTERS* e) {
+  char msg[] = "plexar: fatal exception 0x00000000\n";
+  DWORD code = e->ExceptionRecord->ExceptionCode;
+  for (int n = 0; n < 8; n++) msg[33 - n] = "0123456789ABCDEF"[(code >> (4 * n)) & 0xF];
+  DWORD put;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), msg, sizeof msg - 1, &put, nullptr);
+  console_restore();
+  TerminateProcess(GetCurrentProcess(), kFatalStatus);
+  return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// A standard stream that is not open would be taken by the next file the
+// job opens, and the status texts would be written into temp.txt.
+void open_missing_streams() {
+  for (int fd = 0; fd <= 2; fd++) {
+    if (_get_osfhandle(fd) != -1) continue;
+    int n = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    if (n >= 0 && n != fd) {
+      _dup2(n, fd);
+      _close(n);
+    }
+  }
+}
+
+}  // namespace
+
+void process_setup() {
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+  SetUnhandledExceptionFilter(on_fatal);
+  open_missing_streams();
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  SetConsoleCtrlHandler(on_interrupt, TRUE);
+}
