@@ -67,6 +67,14 @@ function num(v,   s) {
   return s
 }
 
+# A text as SVG character data.
+function esc(t) {
+  gsub(/&/, "\\&amp;", t)
+  gsub(/</, "\\&lt;", t)
+  gsub(/>/, "\\&gt;", t)
+  return t
+}
+
 function px(x) { return f1(ml + (x - xmin) * sc) }
 function py(y) { return f1(mt + (ymax - y) * sc) }
 
@@ -256,12 +264,12 @@ END {
   H = mt + (ymax - ymin) * sc + mb + legend
 
   printf "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"%s\" height=\"%s\" viewBox=\"0 0 %s %s\" font-family=\"sans-serif\" font-size=\"%d\">\n", f1(W), f1(H), f1(W), f1(H), fs
-  print "<title>plexar" words " on " name "</title>"
+  print "<title>plexar" esc(words) " on " esc(name) "</title>"
   print "<defs>"
   print "<marker id=\"head\" viewBox=\"0 0 10 10\" refX=\"9\" refY=\"5\" markerWidth=\"7\" markerHeight=\"7\" orient=\"auto\"><path d=\"M0,0 L10,5 L0,10 z\" fill=\"#1b7f3b\"/></marker>"
   print "</defs>"
   printf "<rect width=\"%s\" height=\"%s\" fill=\"#ffffff\"/>\n", f1(W), f1(H)
-  printf "<text x=\"%d\" y=\"22\" font-size=\"13\">plexar%s on %s</text>\n", ml, words, name
+  printf "<text x=\"%d\" y=\"22\" font-size=\"13\">plexar%s on %s</text>\n", ml, esc(words), esc(name)
 
   # The grid of the drawing, its axes, and their coordinates.
   gx0 = ceil_to(xmin, step); gy0 = ceil_to(ymin, step)
@@ -330,7 +338,7 @@ END {
       else if (kind[r] == "ci")
         printf "<circle cx=\"%s\" cy=\"%s\" r=\"%s\" fill=\"none\" stroke=\"%s\" stroke-width=\"%s\"/>\n", px(x), py(y), f1(rest[r] * sc), col, wid
       else if (kind[r] == "ch")
-        printf "<text x=\"%s\" y=\"%s\" fill=\"%s\">%s</text>\n", px(x), py(y), col, rest[r]
+        printf "<text x=\"%s\" y=\"%s\" fill=\"%s\">%s</text>\n", px(x), py(y), col, esc(rest[r])
       else
         printf "<circle cx=\"%s\" cy=\"%s\" r=\"2\" fill=\"%s\"/>\n", px(x), py(y), col
     }
