@@ -30,7 +30,7 @@ peak() {  # peak BYTES: prints the run's peak in KiB
   (cd "$d" && exec "${cmd[@]}" "${args[@]}" >/dev/null 2>"$d.err" </dev/null)
   local st=$?
   if [ "$st" -ne 0 ] || [ -e "$d/temp.txt" ]; then
-    bad "run on $1 bytes: status $st: $(head -c 200 "$d.err")"
+    fail "run on $1 bytes: status $st: $(head -c 200 "$d.err")"
     echo 0
     return
   fi
@@ -43,9 +43,9 @@ small=$(peak 1000000)
 large=$(peak 100000000)
 if [ "$small" -gt 0 ] && [ "$large" -gt 0 ]; then
   if [ $((large - small)) -lt 2048 ] && [ $((small - large)) -lt 2048 ]; then
-    ok
+    pass
   else
-    bad "peak resident memory $small KiB on 1 MB, $large KiB on 100 MB"
+    fail "peak resident memory $small KiB on 1 MB, $large KiB on 100 MB"
   fi
 fi
 
