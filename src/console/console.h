@@ -21,6 +21,11 @@ void console_close();
 /// thread, for the ways out that never reach console_close.
 void console_restore();
 bool console_is_terminal();
+/// How many columns of the first row the status line may use, counted from
+/// column 1: the visible width of the terminal or console window, or 0 when
+/// there is no limit (standard output is no terminal, or its width is not
+/// known).
+int console_width();
 
 /// With 0, hides the cursor (no other value is used).
 void textcursor(int on);

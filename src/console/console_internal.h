@@ -10,6 +10,11 @@
 /// known; any other double-byte character gives U+FFFD.
 uint32_t sjis_char(const unsigned char* s, std::size_t left, std::size_t* n);
 
+/// How many bytes of the Shift-JIS text s (n bytes) fit in cols columns,
+/// a double-byte character taking two and a single byte one. A character
+/// that does not fit whole is left out with everything behind it.
+std::size_t sjis_fit(const char* s, std::size_t n, int cols);
+
 /// Converts the Shift-JIS text s (n bytes) to UTF-8 in out, whole
 /// characters only, as many as fit in cap bytes (at least 3). Returns the
 /// bytes written; *used tells how many bytes of s they came from.

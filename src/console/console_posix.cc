@@ -3,6 +3,7 @@
 
 #include <langinfo.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -20,6 +21,7 @@ const char kHideCursor[] = "\x1b[?25l";
 
 bool tty = false;
 bool utf8 = false;
+int width = 0;  // columns of the terminal, 0 if it does not say
 // Set once a write to standard output has failed: the status line is
 // given up, the job goes on.
 bool broken = false;
@@ -49,6 +51,10 @@ void console_open() {
   // Any terminal that is not a Shift-JIS one is taken to show UTF-8, as
   // every current terminal does; a file always gets the Shift-JIS bytes.
   utf8 = tty && !terminal_is_sjis();
+  // Asked once: the status line is drawn for the terminal the run started
+  // on.
+  struct winsize ws;
+  if (tty && ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0) width = ws.ws_col;
   // Full buffering; every status step flushes what it wrote.
   std::setvbuf(stdout, outbuf, _IOFBF, sizeof outbuf);
 }
@@ -69,6 +75,8 @@ void console_restore() {
 }
 
 bool console_is_terminal() { return tty; }
+
+int console_width() { return width; }
 
 void textcursor(int on) {
   if (!tty) return;

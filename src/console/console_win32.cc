@@ -54,6 +54,20 @@ void console_close() {
 
 bool console_is_terminal() { return tty; }
 
+int console_width() {
+  if (!tty) return 0;
+  CONSOLE_SCREEN_BUFFER_INFO sb;
+  if (!GetConsoleScreenBufferInfo(out, &sb)) return 0;
+  // Asked at every field: the user may resize the window while the job
+  // runs. What the window shows of the buffer's width, less one column
+  // when the buffer is wider: the console scrolls the window sideways to
+  // follow a cursor that leaves it, and the status line must not move it.
+  int w = sb.srWindow.Right - sb.srWindow.Left + 1;
+  if (w > sb.dwSize.X) w = sb.dwSize.X;
+  if (w < sb.dwSize.X && w > 1) w--;
+  return w > 0 ? w : 1;
+}
+
 void textcursor(int on) {
   if (!tty) return;
   std::fflush(stdout);
@@ -74,9 +88,11 @@ void gotoxy(int col, int row) {
   std::fflush(stdout);
   CONSOLE_SCREEN_BUFFER_INFO sb;
   if (!GetConsoleScreenBufferInfo(out, &sb)) return;
-  // Screen positions count from the visible window, not from the top of the
-  // scroll-back buffer; beyond the buffer the position stays at its edge.
-  int x = sb.srWindow.Left + col - 1;
+  // Rows count from the top of the window, not from the top of the
+  // scroll-back buffer; columns from the start of the buffer's row, where
+  // its text begins, however far the window is scrolled sideways. Beyond
+  // the buffer the position stays at its edge.
+  int x = col - 1;
   int y = sb.srWindow.Top + row - 1;
   if (x >= sb.dwSize.X) x = sb.dwSize.X - 1;
   if (y >= sb.dwSize.Y) y = sb.dwSize.Y - 1;

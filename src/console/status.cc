@@ -1,5 +1,6 @@
 // The status steps, and the few Shift-JIS characters the program shows.
 
+#include <cstring>
 
 #include "console/console.h"
 #include "console/console_internal.h"
@@ -13,6 +14,8 @@ const char kTitle[] =
 // "ファイル記録 ": six double-width characters and a space, 13 columns.
 const char kLabel[] = "\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ";
 
+constexpr int kTitleCol = 1;
+constexpr int kLabelCol = 50;
 constexpr int kCounterCol = 70;
 // On a terminal the counter is drawn at most this often; a file receives
 // every value.
@@ -25,6 +28,20 @@ struct Held {
   int tick;
 };
 Held held = {false, 0, 0, 0};
+
+// Writes a field at (col, 1), clipped to the width of the screen: the
+// status line never wraps into the user's text on row 2. A field that
+// shows nothing is not moved to either, so that a message still lands
+// directly behind the last text drawn. A file gets every field whole.
+void put_field(int col, const char* s, std::size_t n) {
+  int width = console_width();
+  if (width > 0) {
+    n = sjis_fit(s, n, width - col + 1);
+    if (n == 0) return;
+  }
+  gotoxy(col, 1);
+  console_write(s, n);
+}
 
 void draw_counter(int64_t k) {
   // "%4d": right-aligned in four columns, never cut. A file receives every
@@ -39,8 +56,16 @@ void draw_counter(int64_t k) {
   } while (u != 0);
   if (k < 0) *--p = '-';
   while (end - p < 4) *--p = ' ';
-  gotoxy(kCounterCol, 1);
-  console_write(p, static_cast<std::size_t>(end - p));
+  std::size_t n = static_cast<std::size_t>(end - p);
+  // A count cut at the screen's edge would read as another number: one that
+  // does not fit whole blanks the visible part of its field instead.
+  int room = console_width() > 0 ? console_width() - kCounterCol + 1 : -1;
+  if (room >= 0 && n > static_cast<std::size_t>(room)) {
+    std::memset(text, ' ', sizeof text);
+    p = text;
+    n = static_cast<std::size_t>(room);
+  }
+  put_field(kCounterCol, p, n);
 }
 
 }  // namespace
@@ -69,6 +94,22 @@ uint32_t sjis_char(const unsigned char* s, std::size_t left, std::size_t* n) {
   for (const auto& e : known)
     if (e.lead == c && e.trail == s[1]) return e.cp;
   return 0xFFFD;
+}
+
+std::size_t sjis_fit(const char* s, std::size_t n, int cols) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+  std::size_t in = 0;
+  while (in < n) {
+    std::size_t len;
+    sjis_char(p + in, n - in, &len);
+    // In Shift-JIS a character takes as many columns as it has bytes. A
+    // terminal may draw the star narrower; counting two never wraps.
+    int w = static_cast<int>(len);
+    if (w > cols) break;
+    cols -= w;
+    in += len;
+  }
+  return in;
 }
 
 std::size_t sjis_to_utf8(const char* s, std::size_t n, char* out,
@@ -113,15 +154,13 @@ bool sjis_codeset(const char* name) {
 
 void show_title() {
   textcursor(0);
-  gotoxy(1, 1);
-  console_write(kTitle, sizeof kTitle - 1);
+  put_field(kTitleCol, kTitle, sizeof kTitle - 1);
   console_flush();
 }
 
 void show_label() {
   textcursor(0);
-  gotoxy(50, 1);
-  console_write(kLabel, sizeof kLabel - 1);
+  put_field(kLabelCol, kLabel, sizeof kLabel - 1);
   console_flush();
 }
 

@@ -69,6 +69,41 @@ TEST(SjisToUtf8, SmallOutputTakesWholeCharacters) {
   EXPECT_EQ(used, 1u);
 }
 
+// The bytes of a field that fit in the columns left to it on row 1.
+TEST(SjisFit, WholeCharactersOnly) {
+  const char title[] = "       \x81\x99\x81\x99\x81\x99  Plexar  \x81\x99\x81\x99\x81\x99";
+  const char label[] = "\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ";
+  const struct {
+    const char* text;
+    int cols;
+    std::size_t bytes;
+  } cases[] = {
+      {title, 29, 29},  // the whole title, 29 columns
+      {title, 100, 29},
+      {title, 28, 27},  // the last star needs two columns: left out, not cut
+      {title, 24, 23},  // up to "  Plexar  ", no star behind it
+      {title, 25, 25},  // one star behind it
+      {title, 20, 20},  // "  Plexa"
+      {title, 8, 7},    // the spaces only
+      {title, 7, 7},
+      {title, 1, 1},
+      {title, 0, 0},
+      {title, -5, 0},   // a field that starts beyond the screen
+      {label, 13, 13},  // columns 50 to 62
+      {label, 12, 12},  // width 61: the space is cut
+      {label, 11, 10},  // width 60: the sixth character is left out
+      {label, 1, 0},    // width 50: not even the first one
+      {"   4", 4, 4},  // the counter at columns 70 to 73
+      {"   4", 3, 3},  // width 72: the digit is cut
+      {"10000", 4, 4},  // a five-digit counter on 73 columns
+      {"x\x83", 2, 2},  // a lead byte at the very end counts as one byte
+  };
+  for (const auto& c : cases) {
+    std::size_t n = std::char_traits<char>::length(c.text);
+    EXPECT_EQ(sjis_fit(c.text, n, c.cols), c.bytes) << "\"" << c.text << "\" in " << c.cols;
+  }
+}
+
 TEST(SjisCodeset, NamesTheCLibrariesReport) {
   const struct {
     const char* name;

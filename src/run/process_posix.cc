@@ -62,3 +62,12 @@ void process_setup() {
   signal(SIGXFSZ, SIG_IGN);
   catch_end_signals();
 }
+
+const char kUsageExitStatus[] =
+    "Exit status:\n"
+    "    0  jwc_temp.txt replaced by the result\n"
+    "    1  an error; jwc_temp.txt unchanged\n"
+    "    2  jwc_temp.txt replaced, but the directory could not be synced\n"
+    "  255  jwc_temp.txt could not be replaced; the result stays in temp.txt\n"
+    "128+N  ended by signal N: 130 Ctrl-C, 129 hangup, 131 quit,\n"
+    "       143 terminate, 139 a crash\n";

@@ -60,3 +60,13 @@ void process_setup() {
   _setmode(_fileno(stderr), _O_BINARY);
   SetConsoleCtrlHandler(on_interrupt, TRUE);
 }
+
+const char kUsageExitStatus[] =
+    "Exit status:\n"
+    "    0  jwc_temp.txt replaced by the result\n"
+    "    1  an error; jwc_temp.txt unchanged\n"
+    "   70  plexar crashed; jwc_temp.txt unchanged\n"
+    "  129  ended because the console window was closed or the session ended\n"
+    "  130  ended by Ctrl-C or Ctrl-Break\n"
+    "  255  jwc_temp.txt could not be replaced, for example because another\n"
+    "       program had it open; the result stays in temp.txt\n";

@@ -67,10 +67,7 @@ const char kUsage[] =
     "\n"
     "The letter may be of either case; the value follows it directly.\n"
     "Options not given are 0. The result is written to temp.txt first.\n"
-    "\n"
-    "Exit status: 0 jwc_temp.txt replaced by the result; 1 an error, with\n"
-    "jwc_temp.txt unchanged; 2 replaced, but the directory could not be\n"
-    "synced; 255 the replacement failed, with jwc_temp.txt unchanged.\n";
+    "\n";
 
 Status header_copy(CopyJob* j) {
   Reader* r = &j->fpi;
@@ -248,7 +245,12 @@ int plexar_main(int argc, char** argv) {
   Options o;
   Parsed p = parse_options(argc, argv, &o);
   if (p == ps_help || p == ps_version) {
-    std::fputs(p == ps_help ? kUsage : "plexar " PLEXAR_VERSION "\n", stdout);
+    if (p == ps_help) {
+      std::fputs(kUsage, stdout);
+      std::fputs(kUsageExitStatus, stdout);
+    } else {
+      std::fputs("plexar " PLEXAR_VERSION "\n", stdout);
+    }
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
   console_open();

@@ -39,4 +39,7 @@ int plexar_main(int argc, char** argv);
 /// cursor again first. One implementation per platform.
 void process_setup();
 
+/// The exit statuses of this platform, the last part of the usage text.
+extern const char kUsageExitStatus[];
+
 #endif  // PLEXAR_RUN_RUN_H_

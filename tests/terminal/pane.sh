@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs inside a tmux pane of 80x25 cells: fills the screen with dots, runs
-# plexar in DIR, then writes "DONE <exit status>" at the start of the last
-# row without moving the cursor, and waits to be killed.
+# Runs inside a tmux pane (80x25 cells unless the terminal says otherwise):
+# fills the screen with dots, runs plexar in DIR, then writes "DONE <exit
+# status>" at the start of the last row without moving the cursor, and
+# waits to be killed.
 #
 #   pane.sh DIR OUT PLEXAR [ARG...]
 #
@@ -12,8 +13,10 @@ dir=$1 out=$2
 shift 2
 cd "$dir" || exit 1
 trap 'true' INT
-dots=$(printf '%80s' '' | tr ' ' .)
-for _ in $(seq 24); do printf '%s\n' "$dots"; done
+rows=25 cols=80
+read -r rows cols < <(stty size 2>/dev/null) || true
+dots=$(printf '%*s' "$cols" '' | tr ' ' .)
+for _ in $(seq $((rows - 1))); do printf '%s\n' "$dots"; done
 printf '%s' "$dots"
 [ -n "${PANE_GATE:-}" ] && tmux -S "$PANE_GATE" wait-for go
 if [ "$out" = - ]; then
@@ -22,5 +25,5 @@ else
   "$@" >"$out"
 fi
 status=$?
-printf '\0337\033[25;1HDONE %d\0338' "$status"
+printf '\0337\033[%d;1HDONE %d\0338' "$rows" "$status"
 exec sleep 3600

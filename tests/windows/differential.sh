@@ -63,7 +63,8 @@ seq "$seed" $((seed + cases - 1)) |
   xargs -P "$jobs" -n 1 bash -c 'EMU=($emu_words); one_case "$1"' _ >"$work/results"
 
 # The texts printed before the run starts: usage and version, in an empty
-# directory.
+# directory. The usage ends with the platform's own exit statuses
+# (exit_status.sh checks those); the rest is the same.
 for flag in '/?' -h --help --version; do
   d=$work/flag
   rm -rf "$d" && mkdir -p "$d/linux" "$d/windows"
@@ -71,6 +72,11 @@ for flag in '/?' -h --help --version; do
   echo $? >"$d/linux.status"
   (cd "$d/windows" && "$@" "$exe" "$flag" >../windows.stdout 2>../windows.stderr </dev/null)
   echo $? >"$d/windows.status"
+  if [ "$flag" != --version ]; then
+    for side in linux windows; do
+      sed -i '/^Exit status:/,$d' "$d/$side.stdout"
+    done
+  fi
   bad=""
   for f in status stdout stderr; do
     cmp -s "$d/linux.$f" "$d/windows.$f" || bad="$bad $f"

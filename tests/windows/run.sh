@@ -56,13 +56,7 @@ wait "$prefix"
 # right before the tests keep it busy.
 wineserver -p30 </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
+# The release zip is made and checked by the test win.package.
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
-
-# The release zip: the program, the README and the licence.
-cmake --build "$build" --target package >/dev/null
 zips=("$build"/plexar-*-win64.zip)
-listing=$(cmake -E tar tf "${zips[0]}")
-for want in /plexar.exe /LICENSE '/README[^/]*\.md'; do
-  grep -q "$want\$" <<<"$listing" || { echo "FAIL: ${zips[0]} lacks $want"; exit 1; }
-done
 echo "package: ${zips[0]}"

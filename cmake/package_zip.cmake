@@ -1,0 +1,68 @@
+# Writes the release zip for Windows users, OUT/NAME.zip, holding
+# NAME/plexar.exe (stripped), NAME/README.txt (the user guide) and
+# NAME/LICENSE.txt, in this order. One source gives the same bytes
+# wherever, whenever and by whomever it is built: fixed order and
+# permissions, no owner and no extra time fields, and every entry dated
+# SOURCE_DATE_EPOCH if set, else the time of the last commit, else
+# 1980-01-01 (the first date a zip can hold). Needs Info-ZIP's zip; CMake's
+# own archiver stores the files' access and change times.
+#
+#   cmake -DEXE=... -DSTRIP=... -DGUIDE=... -DLICENSE=... -DSOURCE=... \
+#         -DNAME=... -DOUT=... -P package_zip.cmake
+foreach(var EXE STRIP GUIDE LICENSE SOURCE NAME OUT)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "package_zip.cmake: ${var} is not set")
+  endif()
+endforeach()
+
+set(stage ${OUT}/_package)
+file(REMOVE_RECURSE ${stage})
+file(MAKE_DIRECTORY ${stage}/${NAME} ${stage}/strip)
+
+# --preserve-dates also keeps the executable's zero time stamp, which strip
+# would otherwise set to the present.
+execute_process(COMMAND ${STRIP} --strip-all --preserve-dates -o ${stage}/strip/plexar.exe ${EXE}
+  RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "package_zip.cmake: ${STRIP} failed (${r})")
+endif()
+file(COPY ${stage}/strip/plexar.exe DESTINATION ${stage}/${NAME}
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+                   WORLD_READ WORLD_EXECUTE)
+file(COPY ${GUIDE} ${LICENSE} DESTINATION ${stage}/${NAME}
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+
+set(epoch "$ENV{SOURCE_DATE_EPOCH}")
+if(NOT epoch MATCHES "^[0-9]+$")
+  set(epoch 315532800)
+  find_program(git git)
+  if(git)
+    execute_process(COMMAND ${git} -C ${SOURCE} log -1 --format=%ct
+      OUTPUT_VARIABLE t RESULT_VARIABLE r OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(r EQUAL 0 AND t MATCHES "^[0-9]+$")
+      set(epoch ${t})
+    endif()
+  endif()
+endif()
+
+find_program(zip zip)
+if(NOT zip)
+  message(FATAL_ERROR "package_zip.cmake: Info-ZIP's zip is needed (Debian package zip)")
+endif()
+# Every entry gets the same time; a zip keeps local times, so the archiver
+# works in UTC and the time zone of the build leaves no mark. -X leaves out
+# the owner and the extra time fields, -D the directory entry.
+set(files ${NAME}/plexar.exe ${NAME}/README.txt ${NAME}/LICENSE.txt)
+execute_process(COMMAND touch -d @${epoch} ${files}
+  WORKING_DIRECTORY ${stage} RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "package_zip.cmake: the files could not be dated (${r})")
+endif()
+file(REMOVE ${OUT}/${NAME}.zip)
+execute_process(COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${zip} -X -D -q -9 ${OUT}/${NAME}.zip ${files}
+  WORKING_DIRECTORY ${stage} RESULT_VARIABLE r)
+if(NOT r EQUAL 0)
+  message(FATAL_ERROR "package_zip.cmake: the zip could not be written (${r})")
+endif()
+file(REMOVE_RECURSE ${stage})
+message(STATUS "Wrote ${OUT}/${NAME}.zip")

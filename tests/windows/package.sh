@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The release zip as a Windows user gets it: exactly plexar.exe, README.txt
+# and LICENSE.txt in one folder; the guide and the licence with CR LF line
+# ends, the guide in UTF-8 with a byte-order mark, Japanese first and
+# English after it, naming every exit status that plexar.exe /? lists and
+# every message of those statuses; and the program in it runs.
+#
+#   package.sh CMAKE BUILD_DIR SOURCE_DIR [EMULATOR...]
+set -u
+. "$(dirname "$0")/../lib.sh"
+cmake=$1 build=$(cd "$2" && pwd) src=$(cd "$3" && pwd)
+shift 3
+emu=("$@")
+need_tool zip
+utf=
+for l in C.UTF-8 en_US.UTF-8; do
+  if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then utf=$l; break; fi
+done
+[ -n "$utf" ] || skip "no UTF-8 locale to read the guide in"
+
+"$cmake" --build "$build" --target package >"$work/log" 2>&1 || {
+  fail "the package target failed:"
+  tail -20 "$work/log"
+  summary
+}
+zips=("$build"/plexar-*-win64.zip)
+zip=${zips[0]}
+name=$(basename "$zip" .zip)
+listing=$("$cmake" -E tar tf "$zip")
+want=$(printf '%s\n' "$name/plexar.exe" "$name/README.txt" "$name/LICENSE.txt")
+if [ "$listing" = "$want" ]; then pass; else fail "$name.zip holds:"$'\n'"$listing"; fi
+(cd "$work" && "$cmake" -E tar xf "$zip") || fail "$name.zip cannot be unpacked"
+dir=$work/$name
+guide=$dir/README.txt
+
+# crlf_only FILE: every line ends with CR LF, and no CR stands alone.
+crlf_only() {
+  local lf cr crlf last
+  lf=$(tr -cd '\n' <"$1" | wc -c)
+  cr=$(tr -cd '\r' <"$1" | wc -c)
+  crlf=$(LC_ALL=C grep -c $'\r$' "$1")
+  last=$(tail -c 2 "$1" | od -An -tx1 | tr -d ' ')
+  if [ "$lf" -gt 0 ] && [ "$lf" = "$cr" ] && [ "$lf" = "$crlf" ] && [ "$last" = 0d0a ]; then
+    pass
+  else
+    fail "$(basename "$1"): $lf LF, $cr CR, $crlf lines ending in CR LF, last bytes $last"
+  fi
+}
+crlf_only "$guide"
+crlf_only "$dir/LICENSE.txt"
+if tr -d '\r' <"$dir/LICENSE.txt" | cmp -s - "$src/LICENSE"; then pass; else fail "LICENSE.txt is not LICENSE"; fi
+
+bom=$(head -c 3 "$guide" | od -An -tx1 | tr -d ' ')
+if [ "$bom" = efbbbf ]; then pass; else fail "README.txt starts with $bom, not the byte-order mark"; fi
+if iconv -f UTF-8 -t UTF-8 "$guide" >/dev/null 2>&1; then pass; else fail "README.txt is not valid UTF-8"; fi
+
+# The two parts: Japanese from the first line on, English from its title
+# on, after the last line with hiragana in it.
+export LC_ALL=$utf
+tr -d '\r' <"$guide" | tail -c +4 >"$work/guide"
+english_at=$(grep -n -m1 '^plexar user guide$' "$work/guide" | cut -d: -f1)
+last_kana=$(grep -nP '[\x{3041}-\x{309F}]' "$work/guide" | tail -n 1 | cut -d: -f1)
+if [ -z "$english_at" ]; then
+  fail "README.txt has no English part (the line \"plexar user guide\")"
+  english_at=$(($(wc -l <"$work/guide") + 1))
+elif [ -z "$last_kana" ] || [ "$last_kana" -gt "$english_at" ]; then
+  fail "README.txt: Japanese after the English title (line $last_kana, title on line $english_at)"
+else
+  pass
+fi
+if head -n 1 "$work/guide" | grep -qP '[\x{3041}-\x{30FF}\x{4E00}-\x{9FFF}]'; then
+  pass
+else
+  fail "README.txt does not begin in Japanese: $(head -n 1 "$work/guide")"
+fi
+head -n $((english_at - 1)) "$work/guide" >"$work/ja"
+tail -n +"$english_at" "$work/guide" >"$work/en"
+
+# The statuses plexar.exe /? lists: those of Windows, with no 2 (there is
+# no directory to sync) and with the crash and the two interrupts.
+exe=$dir/plexar.exe
+usage=$(cd "$work" && "${emu[@]}" "$exe" '/?' </dev/null 2>&1) || fail "plexar.exe /? ended with status $?"
+statuses=$(sed -n '/^Exit status:/,$p' <<<"$usage" | sed -n 's/^ *\([0-9][0-9]*\)  .*/\1/p' | sort -n | tr '\n' ' ')
+if [ "$statuses" = "0 1 70 129 130 255 " ]; then
+  pass
+else
+  fail "plexar.exe /? lists the exit statuses $statuses, expected 0 1 70 129 130 255"
+fi
+version=$(cd "$work" && "${emu[@]}" "$exe" --version </dev/null 2>/dev/null)
+if [[ $name == "${version/ /-}-win64" ]]; then pass; else fail "the zip's program says \"$version\""; fi
+
+# Every status in both parts, at the start of a line; every message of
+# those statuses (the program's table of outcomes) in both parts.
+messages=()
+while IFS='|' read -r status msg; do
+  [[ " $statuses" == *" $status "* ]] && messages+=("$msg")
+done < <(sed -n 's/^ *{st_[a-z0-9_]*, "\(.*\)\\n", to_std[a-z]*, \([0-9]*\), .*/\2|\1/p' "$src/src/run/run.cc")
+[ ${#messages[@]} -ge 5 ] || fail "only ${#messages[@]} messages found in src/run/run.cc"
+messages+=("plexar: fatal exception 0x")
+for part in ja en; do
+  for s in $statuses; do
+    if grep -qE "^$s +[^ ]" "$work/$part"; then pass; else fail "the $part part of README.txt does not explain exit status $s"; fi
+  done
+  for m in "${messages[@]}"; do
+    if grep -qF -- "$m" "$work/$part"; then pass; else fail "the $part part of README.txt does not explain \"$m\""; fi
+  done
+done
+echo "$name.zip: $(echo $listing); statuses $statuses; ${#messages[@]} messages"
+summary
