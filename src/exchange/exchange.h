@@ -38,9 +38,9 @@ inline constexpr const char* kPositionedPrefixes[] = {"pt", "ci", "ch", "cv", "c
                                                       "cr", "co", "cp", "ct"};
 inline constexpr const char* kAttributePrefixes[] = {"lg", "ly", "lt", "lc", "cn", "pn"};
 
-/// The kind of a record whose prefix (NUL-terminated, as cut from the
-/// token) is aa.
-RecordKind record_kind(const char* aa);
+/// The kind of a record whose first token (or its prefix, as cut from the
+/// token) is the NUL-terminated s: only its first two bytes count.
+RecordKind record_kind(const char* s);
 
 constexpr std::size_t kTokenMax = 256;    // longer tokens are cut
 constexpr std::size_t kReadBuf = 1 << 18;
@@ -48,13 +48,15 @@ constexpr std::size_t kWriteBuf = 1 << 18;
 
 /// The input stream: a file descriptor read through a large buffer. Every
 /// CR is removed and the data ends at the first Ctrl-Z as the buffer is
-/// filled, so the readers below never see either byte.
+/// filled, so the readers below never see either byte. A space always
+/// follows the valid bytes (buf[len]), so that a scan for the end of a
+/// number stops there without counting.
 struct Reader {
   int fd;
   std::size_t pos, len;
   bool end;       // no more bytes will come from fd
   bool failed;    // a read returned an error
-  unsigned char buf[kReadBuf];
+  unsigned char buf[kReadBuf + 1];
 };
 
 /// A token: at most kTokenMax bytes, NUL-terminated; len counts bytes.
