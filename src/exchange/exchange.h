@@ -135,12 +135,15 @@ void wr_init(Writer* w, int fd);
 bool wr_flush(Writer* w);
 /// Bytes as they are, except that each line feed is written as CR LF.
 void wr_text(Writer* w, const char* s, std::size_t n);
-/// One line of numbers separated by single spaces, then CR LF.
+/// Bytes as they are.
+void wr_bytes(Writer* w, const char* s, std::size_t n);
+/// One line of n >= 1 numbers separated by single spaces, then CR LF.
 void wr_numbers(Writer* w, const double* v, int n);
 /// Copies one line of r, up to and including its line feed, to w.
 void copy_line(Reader* r, Writer* w);
-/// A positioned record copy: prefix, space, x, space, y, space, then rest
-/// (which ends with its line feed).
+/// A positioned record copy: the two bytes of prefix, space, x, space, y,
+/// space, then rest, whose one line feed is its last byte (as rest_of_line
+/// leaves it) and becomes CR LF.
 void wr_positioned(Writer* w, const char* prefix, double x, double y,
                    const Line* rest);
 

@@ -40,19 +40,9 @@ void wr_text(Writer* w, const char* s, std::size_t n) {
   while (n > 0) {
     const char* lf = static_cast<const char*>(std::memchr(s, '\n', n));
     std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - s) : n;
-    while (run > 0) {
-      std::size_t room = kWriteBuf - w->len;
-      if (room == 0) {
-        wr_flush(w);
-        room = kWriteBuf;
-      }
-      std::size_t k = run < room ? run : room;
-      std::memcpy(w->buf + w->len, s, k);
-      w->len += k;
-      s += k;
-      n -= k;
-      run -= k;
-    }
+    wr_bytes(w, s, run);
+    s += run;
+    n -= run;
     if (lf != nullptr) {
       char* p = wr_room(w, 2);
       p[0] = '\r';
@@ -64,32 +54,63 @@ void wr_text(Writer* w, const char* s, std::size_t n) {
   }
 }
 
+void wr_bytes(Writer* w, const char* s, std::size_t n) {
+  while (n > 0) {
+    std::size_t room = kWriteBuf - w->len;
+    if (room == 0) {
+      wr_flush(w);
+      room = kWriteBuf;
+    }
+    std::size_t k = n < room ? n : room;
+    std::memcpy(w->buf + w->len, s, k);
+    w->len += k;
+    s += k;
+    n -= k;
+  }
+}
+
 void wr_numbers(Writer* w, const double* v, int n) {
   char* p = wr_room(w, 4 * (kNumMax + 1) + 2);
   char* start = p;
-  for (int i = 0; i < n; i++) {
-    if (i > 0) *p++ = ' ';
+  p = put_e6(p, v[0]);
+  for (int i = 1; i < n; i++) {
+    *p++ = ' ';
     p = put_e6(p, v[i]);
   }
-  *p++ = '\r';
-  *p++ = '\n';
-  w->len += static_cast<std::size_t>(p - start);
+  p[0] = '\r';
+  p[1] = '\n';
+  w->len += static_cast<std::size_t>(p + 2 - start);
 }
 
 void wr_positioned(Writer* w, const char* prefix, double x, double y,
                    const Line* rest) {
-  std::size_t plen = std::strlen(prefix);  // at most two bytes
-  char* p = wr_room(w, plen + 2 * (kNumMax + 1) + 1);
+  // The rest's one line feed is its last byte.
+  const std::size_t body = rest->len - 1;
+  const std::size_t head = 3 + 2 * (kNumMax + 1);
+  bool whole = head + body + 2 <= kWriteBuf;
+  char* p = wr_room(w, whole ? head + body + 2 : head);
   char* start = p;
-  std::memcpy(p, prefix, plen);
-  p += plen;
-  *p++ = ' ';
-  p = put_e6(p, x);
+  p[0] = prefix[0];
+  p[1] = prefix[1];
+  p[2] = ' ';
+  p = put_e6(p + 3, x);
   *p++ = ' ';
   p = put_e6(p, y);
   *p++ = ' ';
+  if (whole) {
+    std::memcpy(p, rest->p, body);
+    p += body;
+    p[0] = '\r';
+    p[1] = '\n';
+    w->len += static_cast<std::size_t>(p + 2 - start);
+    return;
+  }
   w->len += static_cast<std::size_t>(p - start);
-  wr_text(w, rest->p, rest->len);
+  wr_bytes(w, rest->p, body);
+  p = wr_room(w, 2);
+  p[0] = '\r';
+  p[1] = '\n';
+  w->len += 2;
 }
 
 void copy_line(Reader* r, Writer* w) {

@@ -51,6 +51,23 @@ TEST(Writer, TextLargerThanTheBuffer) {
   EXPECT_EQ(out.text(), want);
 }
 
+TEST(Writer, RestOfLineLargerThanTheBuffer) {
+  static Reader r;
+  static Writer w;
+  std::string body = " " + std::string(2 * kWriteBuf, 'r');
+  TestInput in(body + "\r\n", &r);
+  static Line rest;
+  line_init(&rest);
+  ASSERT_TRUE(rest_of_line(&r, &rest));
+  TestOutput out(&w);
+  wr_text(&w, "abc", 3);
+  wr_positioned(&w, "ch", 1.0, -2.0, &rest);
+  wr_positioned(&w, "ch", 3.0, 4.0, &rest);
+  EXPECT_EQ(out.text(), "abcch 1.000000e+00 -2.000000e+00 " + body +
+                            "\r\nch 3.000000e+00 4.000000e+00 " + body + "\r\n");
+  line_free(&rest);
+}
+
 TEST(Writer, FailureIsRememberedAndLaterWritesDropped) {
   static Writer w;
   wr_init(&w, -1);  // every write fails

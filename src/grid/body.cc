@@ -1,7 +1,6 @@
 // The body rewrite: every record becomes its shifted copies.
 
 #include <cmath>
-#include <cstring>
 
 #include "exchange/fpfaults.h"
 #include "grid/grid.h"
@@ -43,49 +42,68 @@ Status first_fault(const float* a, const ld* b, int n, Op op, Store store) {
 
 // The copies of one record, in the order (0,1) ... (0,n), (1,0) ... (m,n).
 // The across offset is accumulated in single precision, not multiplied.
+// The loop works on copies of the job's fields and stores them back at the
+// end. A printed coordinate, the sum of two floats, can only be infinite
+// or NaN when one of them is, so with finite coordinates the test of the
+// offsets decides.
 Status cell_loop(CopyJob* job, bool positioned) {
-  const int npr = positioned ? 2 : 4;
+  const int32_t m = job->noxi, n = job->noyi;
+  const float xp3f = job->xp3f, yp3f = job->yp3f, xp4f = job->xp4f, yp4f = job->yp4f;
   const float at[4] = {job->x1f, job->y1f, job->x2f, job->y2f};
-  Status st;
-  for (job->i = 0; job->i <= job->noxi; job->i++) {
-    job->xf = static_cast<float>(ld{job->xp3f} * job->i);
-    job->yf = static_cast<float>(ld{job->yp3f} * job->i);
-    if (!finite2(job->xf, job->yf) && fp_faults()) {
-      const float a[2] = {job->xp3f, job->yp3f};
-      const ld b[2] = {static_cast<ld>(job->i), static_cast<ld>(job->i)};
-      if ((st = first_fault(a, b, 2, op_times, as_float)) != st_ok) return st;
+  const bool at_finite = finite2(at[0], at[1]) && (positioned || finite2(at[2], at[3]));
+  const int npr = positioned ? 2 : 4;
+  Writer* w = &job->fpo;
+  Status st = st_ok;
+  int32_t i = 0, j = 0;
+  float xf = job->xf, yf = job->yf;
+  for (; i <= m; i++) {
+    xf = static_cast<float>(ld{xp3f} * i);
+    yf = static_cast<float>(ld{yp3f} * i);
+    bool off_finite = finite2(xf, yf);
+    if (!off_finite && fp_faults()) {
+      const float a[2] = {xp3f, yp3f};
+      const ld b[2] = {static_cast<ld>(i), static_cast<ld>(i)};
+      if ((st = first_fault(a, b, 2, op_times, as_float)) != st_ok) goto out;
     }
-    for (job->j = 0; job->j <= job->noyi; job->j++) {
-      if (job->i != 0 || job->j != 0) {
+    for (j = 0; j <= n; j++) {
+      if (i != 0 || j != 0) {
         double v[4];
-        v[0] = static_cast<double>(ld{job->xf} + job->x1f);
-        v[1] = static_cast<double>(ld{job->yf} + job->y1f);
+        v[0] = static_cast<double>(ld{xf} + at[0]);
+        v[1] = static_cast<double>(ld{yf} + at[1]);
         if (!positioned) {
-          v[2] = static_cast<double>(ld{job->xf} + job->x2f);
-          v[3] = static_cast<double>(ld{job->yf} + job->y2f);
+          v[2] = static_cast<double>(ld{xf} + at[2]);
+          v[3] = static_cast<double>(ld{yf} + at[3]);
         }
-        bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) &&
-                      (positioned || (std::isfinite(v[2]) && std::isfinite(v[3])));
-        if (!finite) {
-          const float off[4] = {job->xf, job->yf, job->xf, job->yf};
-          const ld b[4] = {at[0], at[1], at[2], at[3]};
-          if ((st = first_fault(off, b, npr, op_plus, as_double)) != st_ok) return st;
+        if (!(at_finite && off_finite)) {
+          bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) &&
+                        (positioned || (std::isfinite(v[2]) && std::isfinite(v[3])));
+          if (!finite) {
+            const float off[4] = {xf, yf, xf, yf};
+            const ld b[4] = {at[0], at[1], at[2], at[3]};
+            if ((st = first_fault(off, b, npr, op_plus, as_double)) != st_ok) goto out;
+          }
         }
         if (positioned)
-          wr_positioned(&job->fpo, job->aa, v[0], v[1], &job->rest);
+          wr_positioned(w, job->aa, v[0], v[1], &job->rest);
         else
-          wr_numbers(&job->fpo, v, 4);
+          wr_numbers(w, v, 4);
       }
-      const float a[2] = {job->xf, job->yf};
-      job->xf = static_cast<float>(ld{job->xf} + job->xp4f);
-      job->yf = static_cast<float>(ld{job->yf} + job->yp4f);
-      if (!finite2(job->xf, job->yf) && fp_faults()) {
-        const ld b[2] = {job->xp4f, job->yp4f};
-        if ((st = first_fault(a, b, 2, op_plus, as_float)) != st_ok) return st;
+      const float a[2] = {xf, yf};
+      xf = static_cast<float>(ld{xf} + xp4f);
+      yf = static_cast<float>(ld{yf} + yp4f);
+      off_finite = finite2(xf, yf);
+      if (!off_finite && fp_faults()) {
+        const ld b[2] = {xp4f, yp4f};
+        if ((st = first_fault(a, b, 2, op_plus, as_float)) != st_ok) goto out;
       }
     }
   }
-  return st_ok;
+out:
+  job->i = i;
+  job->j = j;
+  job->xf = xf;
+  job->yf = yf;
+  return st;
 }
 
 }  // namespace
@@ -93,12 +111,24 @@ Status cell_loop(CopyJob* job, bool positioned) {
 Status rewrite_token(CopyJob* job) {
   Reader* r = &job->fpi;
   const Token* t = &job->buf1;
-  mid(job->aa, t->s, 1, 2);
-
-  if (std::strcmp(job->aa, "lg") == 0) select_group(job, t->s);
-
+  RecordKind kind = record_kind(t->s);
   Status st;
-  RecordKind kind = record_kind(job->aa);
+
+  if (kind == rk_segment) {
+    // The token itself is x1.
+    job->x1f = static_cast<float>(token_number(t->s));
+    if (!std::isfinite(job->x1f) && (st = fp_status()) != st_ok) return st;
+    float* v[3] = {&job->y1f, &job->x2f, &job->y2f};
+    next_numbers(r, v, 3);
+    if (r->failed) return st_not_read;
+    if ((st = scaled_steps(job)) != st_ok) return st;
+    return cell_loop(job, false);
+  }
+
+  // The prefix: both bytes are letters.
+  job->aa[0] = t->s[0];
+  job->aa[1] = t->s[1];
+  job->aa[2] = '\0';
   if (kind == rk_positioned) {
     float* v[2] = {&job->x1f, &job->y1f};
     next_numbers(r, v, 2);
@@ -108,19 +138,9 @@ Status rewrite_token(CopyJob* job) {
     return cell_loop(job, true);
   }
 
-  if (kind == rk_attribute) {
-    // Only the token itself; what follows it on its line comes as tokens.
-    wr_text(&job->fpo, t->s, t->len);
-    wr_text(&job->fpo, "\n", 1);
-    return st_ok;
-  }
-
-  // A line segment: the token itself is x1.
-  job->x1f = static_cast<float>(token_number(t->s));
-  if (!std::isfinite(job->x1f) && (st = fp_status()) != st_ok) return st;
-  float* v[3] = {&job->y1f, &job->x2f, &job->y2f};
-  next_numbers(r, v, 3);
-  if (r->failed) return st_not_read;
-  if ((st = scaled_steps(job)) != st_ok) return st;
-  return cell_loop(job, false);
+  if (job->aa[0] == 'l' && job->aa[1] == 'g') select_group(job, t->s);
+  // Only the token itself; what follows it on its line comes as tokens.
+  wr_text(&job->fpo, t->s, t->len);
+  wr_text(&job->fpo, "\n", 1);
+  return st_ok;
 }
