@@ -123,7 +123,8 @@ std::size_t scan_number(const char* s, std::size_t n, bool allow_infnan,
                         double* v);
 
 /// The output stream: a file descriptor written through a large buffer.
-/// The first failed write is remembered and every later write is dropped.
+/// The first failed write is remembered and every later write is dropped
+/// at once, without work.
 struct Writer {
   int fd;
   std::size_t len;

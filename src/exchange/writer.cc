@@ -37,7 +37,7 @@ inline char* wr_room(Writer* w, std::size_t n) {
 }  // namespace
 
 void wr_text(Writer* w, const char* s, std::size_t n) {
-  while (n > 0) {
+  while (n > 0 && !w->failed) {
     const char* lf = static_cast<const char*>(std::memchr(s, '\n', n));
     std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - s) : n;
     wr_bytes(w, s, run);
@@ -55,7 +55,7 @@ void wr_text(Writer* w, const char* s, std::size_t n) {
 }
 
 void wr_bytes(Writer* w, const char* s, std::size_t n) {
-  while (n > 0) {
+  while (n > 0 && !w->failed) {
     std::size_t room = kWriteBuf - w->len;
     if (room == 0) {
       wr_flush(w);

@@ -45,7 +45,7 @@ Status first_fault(const float* a, const ld* b, int n, Op op, Store store) {
 // The loop works on copies of the job's fields and stores them back at the
 // end. A printed coordinate, the sum of two floats, can only be infinite
 // or NaN when one of them is, so with finite coordinates the test of the
-// offsets decides.
+// offsets decides; a write that failed ends the loop at the next line.
 Status cell_loop(CopyJob* job, bool positioned) {
   const int32_t m = job->noxi, n = job->noyi;
   const float xp3f = job->xp3f, yp3f = job->yp3f, xp4f = job->xp4f, yp4f = job->yp4f;
@@ -87,6 +87,10 @@ Status cell_loop(CopyJob* job, bool positioned) {
           wr_positioned(w, job->aa, v[0], v[1], &job->rest);
         else
           wr_numbers(w, v, 4);
+        if (w->failed) {
+          st = st_not_written;
+          goto out;
+        }
       }
       const float a[2] = {xf, yf};
       xf = static_cast<float>(ld{xf} + xp4f);

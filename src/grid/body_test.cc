@@ -101,3 +101,22 @@ TEST(Body, FaultStopsBeforeTheLineItSpoils) {
   EXPECT_EQ(rewrite("ci -INF 0\n", 1, 0, 1, 0, &out), st_ok);
   EXPECT_EQ(out, "ci -INF 0.000000e+00 \r\n");
 }
+
+TEST(Body, AFailedWriteEndsTheCopiesOfARecord) {
+  // Counts of 32767 ask for a billion lines; the first full buffer fails
+  // to go out, and the record's loop ends there instead of formatting the
+  // rest into nothing.
+  for (const char* body : {"0 0 0 0\n", "ci 1 2 text\n"}) {
+    SCOPED_TRACE(body);
+    job_init(&job, 1, 1, 32767, 32767);
+    for (float& s : job.hs) s = 1.0f;
+    job.lgf = job.lg1f = 1.0f;
+    ASSERT_EQ(pitch_vectors(&job), st_ok);
+    TestInput in(body, &job.fpi);
+    wr_init(&job.fpo, -1);  // every write fails
+    ASSERT_TRUE(next_token(&job.fpi, &job.buf1));
+    EXPECT_EQ(rewrite_token(&job), st_not_written);
+    EXPECT_EQ(job.i, 0);  // still in the first row of 32768 cells
+    line_free(&job.rest);
+  }
+}
