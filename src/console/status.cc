@@ -1,5 +1,6 @@
 // The status steps, and the few Shift-JIS characters the program shows.
 
+#include <cstring>
 
 #include "console/console.h"
 #include "console/console_internal.h"
@@ -26,11 +27,9 @@ struct Held {
 };
 Held held = {false, 0, 0, 0};
 
-void draw_counter(int64_t k) {
-  // "%4d": right-aligned in four columns, never cut. A file receives every
-  // value, so this is on the hot path.
-  char text[24];
-  char* end = text + sizeof text;
+// "%4d" of k, written backwards from end: right-aligned in four columns,
+// never cut. Returns where it begins.
+char* put_counter(char* end, int64_t k) {
   char* p = end;
   uint64_t u = k < 0 ? 0u - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
   do {
@@ -39,8 +38,55 @@ void draw_counter(int64_t k) {
   } while (u != 0);
   if (k < 0) *--p = '-';
   while (end - p < 4) *--p = ' ';
+  return p;
+}
+
+void draw_counter(int64_t k) {
+  char text[24];
+  char* end = text + sizeof text;
+  char* p = put_counter(end, k);
   gotoxy(kCounterCol, 1);
   console_write(p, static_cast<std::size_t>(end - p));
+}
+
+// A file or a pipe receives every counter value, one per body token, so
+// they are gathered here and handed on a few kilobytes at a time. Since
+// the count grows by one from token to token, its text is counted up in
+// place rather than converted again.
+struct Gathered {
+  int64_t k;         // the value in text, or -1 for none
+  char* start;       // the text of k: start ... text + sizeof text
+  std::size_t len;   // bytes gathered in buf
+  char text[24];
+  char buf[4096];
+};
+Gathered gathered = {-1, nullptr, 0, {}, {}};
+
+void hand_on_gathered() {
+  if (gathered.len == 0) return;
+  console_write(gathered.buf, gathered.len);
+  gathered.len = 0;
+}
+
+void gather_counter(int64_t k) {
+  Gathered* g = &gathered;
+  char* end = g->text + sizeof g->text;
+  if (g->k >= 0 && k == g->k + 1) {
+    // Trailing nines become zeros; the digit before them, or the padding
+    // before them, or a new column counts up.
+    char* p = end - 1;
+    while (p >= g->start && *p == '9') *p-- = '0';
+    if (p < g->start) *--g->start = '1';
+    else if (*p == ' ') *p = '1';
+    else ++*p;
+  } else {
+    g->start = put_counter(end, k);
+  }
+  g->k = k;
+  std::size_t n = static_cast<std::size_t>(end - g->start);
+  if (sizeof g->buf - g->len < n) hand_on_gathered();
+  std::memcpy(g->buf + g->len, g->start, n);
+  g->len += n;
 }
 
 }  // namespace
@@ -127,7 +173,7 @@ void show_label() {
 
 void show_counter(int64_t k) {
   if (!console_is_terminal()) {
-    draw_counter(k);
+    gather_counter(k);
     return;
   }
   held.pending = true;
@@ -145,6 +191,7 @@ void show_counter(int64_t k) {
 }
 
 void status_flush() {
+  hand_on_gathered();
   if (held.pending) {
     held.pending = false;
     draw_counter(held.k);
