@@ -40,18 +40,34 @@ Status first_fault(const float* a, const ld* b, int n, Op op, Store store) {
   return st_ok;
 }
 
+// Whether no computation of a record's copies can fault or end in a value
+// that is not finite, so that none needs a look: the coordinates and the
+// steps are finite, and |along| * m + |across| * (n + 1), a bound of every
+// offset, stays below 2^126 in x and in y. The roundings of up to 32768
+// single-precision sums add less than 1% to the bound.
+bool plain_record(const CopyJob* job, bool positioned) {
+  if (!finite2(job->x1f, job->y1f) || (!positioned && !finite2(job->x2f, job->y2f)) ||
+      !finite2(job->xp3f, job->yp3f) || !finite2(job->xp4f, job->yp4f))
+    return false;
+  double m = job->noxi > 0 ? job->noxi : 0;
+  double n = job->noyi >= 0 ? job->noyi + 1 : 0;
+  double bx = std::fabs(double{job->xp3f}) * m + std::fabs(double{job->xp4f}) * n;
+  double by = std::fabs(double{job->yp3f}) * m + std::fabs(double{job->yp4f}) * n;
+  return bx < 0x1p126 && by < 0x1p126;
+}
+
 // The copies of one record, in the order (0,1) ... (0,n), (1,0) ... (m,n).
 // The across offset is accumulated in single precision, not multiplied.
 // The loop works on copies of the job's fields and stores them back at the
-// end. A printed coordinate, the sum of two floats, can only be infinite
-// or NaN when one of them is, so with finite coordinates the test of the
-// offsets decides; a write that failed ends the loop at the next line.
-Status cell_loop(CopyJob* job, bool positioned) {
+// end; a write that failed ends it at the next line. Unless kPlain, every
+// offset is tested, and a printed coordinate too, where a coordinate is not
+// finite (the sum of two finite floats always is).
+template <bool kPositioned, bool kPlain>
+Status cell_loop(CopyJob* job) {
   const int32_t m = job->noxi, n = job->noyi;
   const float xp3f = job->xp3f, yp3f = job->yp3f, xp4f = job->xp4f, yp4f = job->yp4f;
   const float at[4] = {job->x1f, job->y1f, job->x2f, job->y2f};
-  const bool at_finite = finite2(at[0], at[1]) && (positioned || finite2(at[2], at[3]));
-  const int npr = positioned ? 2 : 4;
+  const bool at_finite = finite2(at[0], at[1]) && (kPositioned || finite2(at[2], at[3]));
   Writer* w = &job->fpo;
   Status st = st_ok;
   int32_t i = 0, j = 0;
@@ -59,7 +75,7 @@ Status cell_loop(CopyJob* job, bool positioned) {
   for (; i <= m; i++) {
     xf = static_cast<float>(ld{xp3f} * i);
     yf = static_cast<float>(ld{yp3f} * i);
-    bool off_finite = finite2(xf, yf);
+    bool off_finite = kPlain || finite2(xf, yf);
     if (!off_finite && fp_faults()) {
       const float a[2] = {xp3f, yp3f};
       const ld b[2] = {static_cast<ld>(i), static_cast<ld>(i)};
@@ -70,20 +86,21 @@ Status cell_loop(CopyJob* job, bool positioned) {
         double v[4];
         v[0] = static_cast<double>(ld{xf} + at[0]);
         v[1] = static_cast<double>(ld{yf} + at[1]);
-        if (!positioned) {
+        if (!kPositioned) {
           v[2] = static_cast<double>(ld{xf} + at[2]);
           v[3] = static_cast<double>(ld{yf} + at[3]);
         }
-        if (!(at_finite && off_finite)) {
+        if (!kPlain && !(at_finite && off_finite)) {
           bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) &&
-                        (positioned || (std::isfinite(v[2]) && std::isfinite(v[3])));
+                        (kPositioned || (std::isfinite(v[2]) && std::isfinite(v[3])));
           if (!finite) {
             const float off[4] = {xf, yf, xf, yf};
             const ld b[4] = {at[0], at[1], at[2], at[3]};
-            if ((st = first_fault(off, b, npr, op_plus, as_double)) != st_ok) goto out;
+            if ((st = first_fault(off, b, kPositioned ? 2 : 4, op_plus, as_double)) != st_ok)
+              goto out;
           }
         }
-        if (positioned)
+        if (kPositioned)
           wr_positioned(w, job->aa, v[0], v[1], &job->rest);
         else
           wr_numbers(w, v, 4);
@@ -95,7 +112,7 @@ Status cell_loop(CopyJob* job, bool positioned) {
       const float a[2] = {xf, yf};
       xf = static_cast<float>(ld{xf} + xp4f);
       yf = static_cast<float>(ld{yf} + yp4f);
-      off_finite = finite2(xf, yf);
+      off_finite = kPlain || finite2(xf, yf);
       if (!off_finite && fp_faults()) {
         const ld b[2] = {xp4f, yp4f};
         if ((st = first_fault(a, b, 2, op_plus, as_float)) != st_ok) goto out;
@@ -108,6 +125,12 @@ out:
   job->xf = xf;
   job->yf = yf;
   return st;
+}
+
+Status copies(CopyJob* job, bool positioned) {
+  if (positioned)
+    return plain_record(job, true) ? cell_loop<true, true>(job) : cell_loop<true, false>(job);
+  return plain_record(job, false) ? cell_loop<false, true>(job) : cell_loop<false, false>(job);
 }
 
 }  // namespace
@@ -126,7 +149,7 @@ Status rewrite_token(CopyJob* job) {
     next_numbers(r, v, 3);
     if (r->failed) return st_not_read;
     if ((st = scaled_steps(job)) != st_ok) return st;
-    return cell_loop(job, false);
+    return copies(job, false);
   }
 
   // The prefix: both bytes are letters.
@@ -139,7 +162,7 @@ Status rewrite_token(CopyJob* job) {
     if (!rest_of_line(r, &job->rest)) return st_no_memory;
     if (r->failed) return st_not_read;
     if ((st = scaled_steps(job)) != st_ok) return st;
-    return cell_loop(job, true);
+    return copies(job, true);
   }
 
   if (job->aa[0] == 'l' && job->aa[1] == 'g') select_group(job, t->s);

@@ -94,9 +94,16 @@ TEST(Body, FaultStopsBeforeTheLineItSpoils) {
   // The very last step of a record counts too, though no line uses it.
   EXPECT_EQ(rewrite("0 0 0 0\n", 0, 3e38, 0, 1, &out), st_overflow);
   EXPECT_EQ(lines_in(out), 1);
+  // The along offset of the third column overflows, for either kind.
+  EXPECT_EQ(rewrite("0 0 0 0\n", 3e38, 0, 3, 0, &out), st_overflow);
+  EXPECT_EQ(lines_in(out), 1);
+  EXPECT_EQ(rewrite("ci 0 0\n", 3e38, 0, 3, 0, &out), st_overflow);
+  EXPECT_EQ(lines_in(out), 1);
   // A coordinate that is not a number.
   EXPECT_EQ(rewrite("ly1 +NAN 0 0 0\n", 1, 0, 1, 0, &out), st_domain);
   EXPECT_EQ(out, "ly1\r\n");
+  EXPECT_EQ(rewrite("ci 0 -NAN\n", 1, 0, 1, 0, &out), st_domain);
+  EXPECT_EQ(out, "");
   // Infinity minus infinity.
   EXPECT_EQ(rewrite("ci -INF 0\n", 1, 0, 1, 0, &out), st_ok);
   EXPECT_EQ(out, "ci -INF 0.000000e+00 \r\n");
