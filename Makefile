@@ -5,6 +5,7 @@
 #               clear SKIP line when MinGW-w64 or Wine is missing
 #   make test-asan  the same in build-asan, under ASan and UBSan
 #   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds (clang)
+#   make picture  draws the worked example of examples/ into docs/example.svg
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -30,6 +31,13 @@ test: build
 
 clean:
 	rm -rf $(BUILD)
+
+# The README's picture of the worked example; the test docs.picture checks
+# that the committed file is what this makes of examples/.
+.PHONY: picture
+picture:
+	sh docs/picture.sh examples >docs/example.svg.new || { rm -f docs/example.svg.new; exit 1; }
+	mv docs/example.svg.new docs/example.svg
 
 # The whole suite again, built with the address and undefined-behaviour
 # sanitizers; any report fails the test it happens in.

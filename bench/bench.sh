@@ -23,8 +23,9 @@ median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 : >"$dir/plexar.times"; : >"$dir/floor.times"; : >"$dir/nosync.times"; : >"$dir/rss"; : >"$dir/plexar.cpu"
 for ((r = 1; r <= runs; r++)); do
   cp "$dir/input.txt" "$dir/jwc_temp.txt"
-  res=$(cd "$dir" && "$build/plexar_runrss" "$build/plexar" /x50 /y30 /m2 /n2 2>&1 >/dev/null)
-  read -r secs rss status cpu <<<"$res"
+  # The meter's status is plexar's, which the report holds too.
+  (cd "$dir" && "$build/plexar_runrss" "$dir/run.report" "$build/plexar" /x50 /y30 /m2 /n2 >/dev/null) || true
+  read -r secs rss status cpu <"$dir/run.report"
   [ "$status" -eq 0 ] || { echo "plexar failed with status $status"; exit 1; }
   echo "$secs" >>"$dir/plexar.times"
   echo "$cpu" >>"$dir/plexar.cpu"
@@ -51,4 +52,4 @@ awk -v tp="$tp" -v tf="$tf" -v tn="$tn" -v tc="$tc" -v lines="$lines" -v bytes="
   printf "ratio       %8.2f x   (plexar CPU against it)\n", tc / tn
   printf "peak RSS    %8.1f MiB\n", rss / 1024
 }'
-rm -f "$dir/jwc_temp.txt" "$dir/input.txt"
+rm -f "$dir/jwc_temp.txt" "$dir/input.txt" "$dir/run.report"

@@ -1,10 +1,15 @@
-// Runs a command and reports its wall time and peak resident memory.
+// Runs a command and reports what it took: wall time, peak resident memory
+// and CPU time. The benchmarks and the memory test both measure with it.
 //
-//   plexar_runrss COMMAND [ARGS...]
-// prints "SECONDS MAXRSS_KIB STATUS CPU_SECONDS" on standard error; the
-// command's standard output goes to /dev/null.
+//   plexar_runrss REPORT COMMAND [ARGS...]
+//
+// Once the command has ended, the file REPORT gets one line
+// "SECONDS MAXRSS_KIB STATUS CPU_SECONDS" (CPU time is user plus system).
+// The command's standard streams are this program's. The exit status is the
+// command's: 128 plus the signal's number for a command killed by one, 127
+// for one that cannot be started. When the meter itself fails it says why
+// on standard error, writes no report and exits 2.
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,26 +18,39 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: plexar_runrss COMMAND [ARGS...]\n", stderr);
-    return 1;
+  if (argc < 3) {
+    std::fputs("usage: plexar_runrss REPORT COMMAND [ARGS...]\n", stderr);
+    return 2;
   }
-  auto t0 = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid < 0) return 1;
+  const auto t0 = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    std::perror("fork");
+    return 2;
+  }
   if (pid == 0) {
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, STDOUT_FILENO);
-    execvp(argv[1], argv + 1);
+    execvp(argv[2], argv + 2);
+    std::perror(argv[2]);
     _exit(127);
   }
-  int status = 0;
+  int st = 0;
   struct rusage ru;
-  if (wait4(pid, &status, 0, &ru) != pid) return 1;
-  std::chrono::duration<double> d = std::chrono::steady_clock::now() - t0;
-  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  double cpu = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-               static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-  std::fprintf(stderr, "%.6f %ld %d %.6f\n", d.count(), ru.ru_maxrss, code, cpu);
-  return code;
+  if (wait4(pid, &st, 0, &ru) != pid) {
+    std::perror("wait4");
+    return 2;
+  }
+  const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - t0;
+  const int status = WIFSIGNALED(st) ? 128 + WTERMSIG(st) : WEXITSTATUS(st);
+  const double cpu =
+      static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
+      static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+  std::FILE* f = std::fopen(argv[1], "w");
+  bool written = f != nullptr &&
+      std::fprintf(f, "%.6f %ld %d %.6f\n", wall.count(), ru.ru_maxrss, status, cpu) > 0;
+  if (f != nullptr && std::fclose(f) != 0) written = false;
+  if (!written) {
+    std::perror(argv[1]);
+    return 2;
+  }
+  return status;
 }

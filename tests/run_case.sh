@@ -2,7 +2,9 @@
 # Runs plexar on one end-to-end case in a fresh temporary directory and
 # compares every result byte for byte.
 #
-#   run_case.sh CASE_DIR [EMULATOR...] PLEXAR
+#   run_case.sh [--pipe] CASE_DIR [EMULATOR...] PLEXAR
+#
+# Standard output goes into a file, or with --pipe through a pipe.
 #
 # CASE_DIR holds:
 #   args                 the command-line arguments, one per line (optional)
@@ -13,58 +15,69 @@
 #   expect.stderr        standard error (absent: empty)
 #   expect.status        the exit status (absent: 0)
 set -u
-case_dir=$1
+. "$(dirname "$0")/lib.sh"
+pipe=
+if [ "${1:-}" = --pipe ]; then
+  pipe=1
+  shift
+fi
+case_dir=$(abspath "$1")
 shift
 cmd=()
 for a in "$@"; do  # the run happens elsewhere: make paths absolute
-  if [[ $a == */* && -e $a ]]; then a=$(cd "$(dirname "$a")" && pwd)/$(basename "$a"); fi
+  if [[ $a == */* && -e $a ]]; then a=$(abspath "$a"); fi
   cmd+=("$a")
 done
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+run=$work/run
+mkdir "$run"
 
 args=()
 if [ -f "$case_dir/args" ]; then
   while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done <"$case_dir/args"
 fi
-[ -f "$case_dir/jwc_temp.txt" ] && cp "$case_dir/jwc_temp.txt" "$work/jwc_temp.txt"
+[ -f "$case_dir/jwc_temp.txt" ] && cp "$case_dir/jwc_temp.txt" "$run/jwc_temp.txt"
 
-(cd "$work" && "${cmd[@]}" "${args[@]}" >"$work/.stdout" 2>"$work/.stderr" </dev/null)
+if [ -n "$pipe" ]; then
+  (cd "$run" && "${cmd[@]}" "${args[@]}" 2>"$work/stderr" </dev/null | cat >"$work/stdout"
+   exit "${PIPESTATUS[0]}")
+else
+  (cd "$run" && "${cmd[@]}" "${args[@]}" >"$work/stdout" 2>"$work/stderr" </dev/null)
+fi
 status=$?
 
-fail=0
-complain() { echo "FAIL $(basename "$case_dir"): $*"; fail=1; }
+case_begin "$(basename "$case_dir")"
 same() {  # same EXPECTED ACTUAL LABEL
   if ! cmp -s "$1" "$2"; then
-    complain "$3 differs"
+    fail "$3 differs"
     diff <(od -c "$1") <(od -c "$2") | head -20
   fi
 }
 
 want=0
 [ -f "$case_dir/expect.status" ] && want=$(cat "$case_dir/expect.status")
-[ "$status" -eq "$want" ] || complain "exit status $status, expected $want"
+[ "$status" -eq "$want" ] || fail "exit status $status, expected $want"
 
 for s in stdout stderr; do
   if [ -f "$case_dir/expect.$s" ]; then
-    same "$case_dir/expect.$s" "$work/.$s" "$s"
-  elif [ -s "$work/.$s" ]; then
-    complain "unexpected $s: $(head -c 200 "$work/.$s")"
+    same "$case_dir/expect.$s" "$work/$s" "$s"
+  elif [ -s "$work/$s" ]; then
+    fail "unexpected $s: $(head -c 200 "$work/$s")"
   fi
 done
 
 if [ -f "$case_dir/expect.jwc_temp.txt" ]; then
-  same "$case_dir/expect.jwc_temp.txt" "$work/jwc_temp.txt" jwc_temp.txt
+  same "$case_dir/expect.jwc_temp.txt" "$run/jwc_temp.txt" jwc_temp.txt
 elif [ -f "$case_dir/jwc_temp.txt" ]; then
-  same "$case_dir/jwc_temp.txt" "$work/jwc_temp.txt" "jwc_temp.txt (should be unchanged)"
-elif [ -e "$work/jwc_temp.txt" ]; then
-  complain "jwc_temp.txt was created"
+  same "$case_dir/jwc_temp.txt" "$run/jwc_temp.txt" "jwc_temp.txt (should be unchanged)"
+elif [ -e "$run/jwc_temp.txt" ]; then
+  fail "jwc_temp.txt was created"
 fi
 
 if [ -f "$case_dir/expect.temp.txt" ]; then
-  same "$case_dir/expect.temp.txt" "$work/temp.txt" temp.txt
-elif [ -e "$work/temp.txt" ]; then
-  complain "temp.txt was left behind"
+  same "$case_dir/expect.temp.txt" "$run/temp.txt" temp.txt
+elif [ -e "$run/temp.txt" ]; then
+  fail "temp.txt was left behind"
 fi
 
-exit $fail
+case_end
+summary

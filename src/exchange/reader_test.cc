@@ -42,6 +42,13 @@ NumResult number_of(const std::string& bytes) {
   return res;
 }
 
+// The reader takes plain decimals by a fast path only when more than 22
+// bytes (its 19 digits, a sign, a point and a byte behind them) are left in
+// its buffer; a short input always takes the general path. White space
+// behind a row lets the fast path see it, and ends any number as the end of
+// the data does.
+const std::string kPadding(64, ' ');
+
 uint32_t bits(float f) {
   uint32_t u;
   std::memcpy(&u, &f, sizeof u);
@@ -119,12 +126,24 @@ TEST(Numbers, AcceptedFormsAndWhatStaysUnread) {
       {"0.1", true, 0.1f, ""},
       {"16777217", true, 16777216.0f, ""},  // a tie, to even
       {"16777219", true, 16777220.0f, ""},
+      {"-0.0", true, -0.0f, ""},
+      {"0.000000000000000001", true, 1e-18f, ""},   // 19 digits: the fast path's most
+      {"0.0000000000000000001", true, 1e-19f, ""},  // 20: the general path
+      {"9007199254740991", true, 0x1p53f, ""},      // 2^53 - 1, exact as a double
+      {"9007199254740993", true, 0x1p53f, ""},      // 2^53 + 1 is not
+      // Its nearest double lies exactly halfway between two floats; the
+      // number itself lies above that point and rounds up.
+      {"1.000000536441803", true, 0x1.00000ap+0f, ""},
   };
   for (const Row& r : rows) {
-    NumResult n = number_of(r.in);
-    EXPECT_EQ(n.ok, r.ok) << r.in;
-    EXPECT_EQ(bits(n.v), bits(r.v)) << r.in << " gave " << n.v;
-    EXPECT_EQ(n.rest, r.rest) << r.in;
+    // As it stands, then padded: the same value and the same bytes unread.
+    for (const std::string& pad : {std::string(), kPadding}) {
+      SCOPED_TRACE(::testing::Message() << '"' << r.in << '"' << (pad.empty() ? "" : " padded"));
+      NumResult n = number_of(r.in + pad);
+      EXPECT_EQ(n.ok, r.ok);
+      EXPECT_EQ(bits(n.v), bits(r.v)) << "gave " << n.v;
+      EXPECT_EQ(n.rest, r.rest + pad);
+    }
   }
 }
 

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+#include "exchange/fpfaults.h"
 #include "grid/grid.h"
 
 namespace {
@@ -43,6 +45,22 @@ const TrigRow kTrigRows[] = {
     {0x1.921fb54442d18p+2, -0x1.1a62633145c07p-52, 1.0},  // 2pi
     {1e6, -0x1.6664b2568d867p-2, 0x1.df9df9906d32cp-1},   // all three parts of pi/2
     {0x1.921fb4p+19, -0x1.442d24b7f8901p-5, 0x1.ff9955219f48fp-1},
+    // Where the quadrant changes: the doubles above pi/4 and 3pi/4 (the rows
+    // above have those below) and on either side of 5pi/4, each reduced to
+    // the largest |r|, about pi/4.
+    {0x1.921fb54442d19p-1, 0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bccp-1},
+    {-0x1.921fb54442d19p-1, -0x1.6a09e667f3bcdp-1, 0x1.6a09e667f3bccp-1},
+    {0x1.2d97c7f3321d3p+1, 0x1.6a09e667f3bcap-1, -0x1.6a09e667f3bcfp-1},
+    {0x1.f6a7a2955385ep+1, -0x1.6a09e667f3bccp-1, -0x1.6a09e667f3bcep-1},
+    {0x1.f6a7a2955385fp+1, -0x1.6a09e667f3bcep-1, -0x1.6a09e667f3bcbp-1},
+    // 2^-60.5 from 29pi/2, closer to a multiple of pi/2 than any other double
+    // below 2^26: the reduction cancels 66 bits.
+    {0x1.6c6cbc45dc8dep+5, 1.0, -0x1.6d61b58c99c43p-61},
+    {0x1.fffffffffffffp+25, 0x1.aedbaf357b607p-2, -0x1.d078da6438c31p-1},  // the largest reduced
+    // The sine, then the cosine, summed in long double to a midpoint between
+    // two doubles: the rest of the sum decides the rounding.
+    {0x1.92146ep+0, 0x1.ffffff80cc4b5p-1, 0x1.68e8883c4d2d1p-13},
+    {0x1.91efcp+0, 0x1.fffff70405fa7p-1, 0x1.7faa1fd80e349p-11},
 };
 
 TEST(Trig, SineAndCosineAreCorrectlyRoundedWhereLibrariesDiffer) {
@@ -58,6 +76,25 @@ TEST(Trig, NonFiniteAnglesGiveNaN) {
   for (double x : {INFINITY, -INFINITY, NAN}) {
     EXPECT_TRUE(std::isnan(grid_sin(x))) << x;
     EXPECT_TRUE(std::isnan(grid_cos(x))) << x;
+  }
+}
+
+// The step vectors look at the fault flags after each sine and cosine: a
+// finite angle must raise none, an infinite one the invalid flag.
+TEST(Trig, OnlyInfiniteAnglesRaiseAFault) {
+  for (double (*f)(double) : {grid_sin, grid_cos}) {
+    for (const TrigRow& r : kTrigRows) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      volatile double v = f(r.x);
+      (void)v;
+      EXPECT_EQ(std::fetestexcept(kFaults), 0) << std::hexfloat << r.x;
+    }
+    for (double x : {INFINITY, -INFINITY}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      volatile double v = f(x);
+      (void)v;
+      EXPECT_EQ(std::fetestexcept(kFaults), FE_INVALID) << x;
+    }
   }
 }
 

@@ -16,7 +16,7 @@ use_sample
 d=$work/run
 
 # Every attribute set here is taken off again, however the script ends.
-on_exit_hook='chattr -R -i -a "$work" 2>/dev/null'
+at_exit 'chattr -R -i -a "$work" 2>/dev/null'
 touch "$work/probe"
 chattr +i "$work/probe" 2>/dev/null || skip "chattr +i does not work on the file system of $work"
 chattr -i "$work/probe"
@@ -45,7 +45,7 @@ expect() {
   else
     promise_holds "$name" "$d" "$host" "$result" || why="$why; the promise is broken"
   fi
-  if [ -z "$why" ]; then ok; else bad "$name: ${why#; }"; fi
+  verdict "$name" "$why"
 }
 
 # The next run, once the obstacle is gone, succeeds over the leftovers.
@@ -74,7 +74,7 @@ fresh
 chattr +i "$d/jwc_temp.txt"
 run_in "$d" "${args[@]}"
 expect "immutable jwc_temp.txt" 255 ""
-cmp -s "$d/temp.txt" "$result" && ok || bad "immutable jwc_temp.txt: temp.txt is not the complete result"
+cmp -s "$d/temp.txt" "$result" && pass || fail "immutable jwc_temp.txt: temp.txt is not the complete result"
 then_succeeds "immutable jwc_temp.txt"
 
 # New names can be made, none removed: temp.txt is written, the rename fails.
@@ -108,7 +108,7 @@ for dev in "1 3 null" "1 5 zero"; do
   ends_with "$d.out" $'File not open\n' || why="$why; no \"File not open\""
   [ -c "$d/jwc_temp.txt" ] || why="$why; the device node is gone"
   [ -e "$d/temp.txt" ] && why="$why; temp.txt made"
-  if [ -z "$why" ]; then ok; else bad "device /dev/$3 as jwc_temp.txt: ${why#; }"; fi
+  verdict "device /dev/$3 as jwc_temp.txt" "$why"
 done
 
 summary

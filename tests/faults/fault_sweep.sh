@@ -11,7 +11,6 @@ set -u
 . "$(dirname "$0")/lib.sh"
 shim=$(abspath "$1")
 cmd=("$(abspath "$2")")
-root=$(cd "$(dirname "$0")/../.." && pwd)
 
 if ! ldd "${cmd[0]}" >/dev/null 2>&1; then
   skip "plexar is not dynamically linked, so LD_PRELOAD cannot reach it"
@@ -68,7 +67,7 @@ sweep() {  # sweep LABEL HOST ARGS...
         local what="$label $kind:N:$err:$mode"
         for ((n = 1; ; n++)); do
           if [ "$n" -gt 5000 ]; then
-            bad "$what: still firing at N = $n"
+            fail "$what: still firing at N = $n"
             break
           fi
           rm -rf "$d" "$log"
@@ -78,9 +77,9 @@ sweep() {  # sweep LABEL HOST ARGS...
           LD_PRELOAD=$shim PLEXAR_FAULT=$kind:$n:$err:$mode PLEXAR_FAULT_LOG=$log run_in "$d" "$@"
           if [ ! -e "$log" ]; then  # ran to the end with no fault: done
             if [ "$status" -eq 0 ] && promise_holds "$what N=$n (no fault)" "$d" "$host" "$result" 640; then
-              ok
+              pass
             else
-              bad "$what N=$n: no fault fired, yet status $status"
+              fail "$what N=$n: no fault fired, yet status $status"
             fi
             echo "$what: $((n - 1)) faulted runs"
             break
@@ -102,9 +101,9 @@ sweep() {  # sweep LABEL HOST ARGS...
             why="$why; after a failed rename temp.txt is not the complete result"
           fi
           if [ -z "$why" ] && promise_holds "$what N=$n" "$d" "$host" "$result" 640; then
-            ok
+            pass
           else
-            bad "$what N=$n (faults: $(tr '\n' ',' <"$log")): ${why#; }"
+            fail "$what N=$n (faults: $(tr '\n' ',' <"$log")): ${why#; }"
           fi
         done
       done

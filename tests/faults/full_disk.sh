@@ -21,8 +21,8 @@ full() {
   shift 4
   make_host "$work/host" "$bytes"
   reference "$work/host" "$work/result" "$@"
-  mount -t tmpfs -o "$opts" plexar-full "$mnt" || { bad "$name: cannot mount a tmpfs"; return; }
-  cp "$work/host" "$mnt/jwc_temp.txt" || { bad "$name: the host file does not fit"; umount "$mnt"; return; }
+  mount -t tmpfs -o "$opts" plexar-full "$mnt" || { fail "$name: cannot mount a tmpfs"; return; }
+  cp "$work/host" "$mnt/jwc_temp.txt" || { fail "$name: the host file does not fit"; umount "$mnt"; return; }
   run_in "$mnt" "$@"
   case $want in
     any) [ "$status" -eq 0 ] || [ "$status" -eq 1 ] || why="status $status" ;;
@@ -33,7 +33,7 @@ full() {
   fi
   [ -s "$mnt.err" ] && why="$why; stderr: $(head -c 200 "$mnt.err")"
   promise_holds "$name" "$mnt" "$work/host" "$work/result" || why="$why; the promise is broken"
-  if [ -z "$why" ]; then ok; else bad "$name: ${why#; }"; fi
+  verdict "$name" "$why"
   echo "$name: status $status, $(wc -c <"$work/host") bytes in, $(wc -c <"$work/result") bytes of result"
   umount "$mnt"
 }
@@ -47,7 +47,7 @@ for kb in 4 8 12 13 14 15 16 17 20 24 32 40; do
 done
 # Room for data, but no inode left for temp.txt.
 full "no inode for temp.txt" 2000 size=64k,nr_inodes=2 1 /x50 /m1
-grep -q 'File not open$' "$mnt.out" && ok || bad "no inode for temp.txt: not \"File not open\""
+grep -q 'File not open$' "$mnt.out" && pass || fail "no inode for temp.txt: not \"File not open\""
 
 # A file-size limit fails the write as a full disk does.
 d=$work/limited
@@ -61,6 +61,6 @@ why=
 [ "$status" -eq 1 ] || why="status $status, expected 1"
 ends_with "$d.out" $'File not written\n' || why="$why; no \"File not written\""
 promise_holds "file-size limit" "$d" "$work/host" "$work/result" || why="$why; the promise is broken"
-if [ -z "$why" ]; then ok; else bad "file-size limit: ${why#; }"; fi
+verdict "file-size limit" "$why"
 
 summary

@@ -33,7 +33,7 @@ try() {
     local c
     c=$($check) || why="$why; $c"
   fi
-  if [ -z "$why" ]; then ok; else bad "$name: ${why#; }"; fi
+  verdict "$name" "$why"
 }
 
 is_result() { cmp -s "$1" "$result" || echo "$1 is not the result"; }

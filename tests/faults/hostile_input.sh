@@ -49,7 +49,7 @@ hostile() {
       why="$why; temp.txt left behind"
     fi
   fi
-  if [ -z "$why" ]; then ok; else bad "$name: ${why#; }"; fi
+  verdict "$name" "$why"
   rm -rf "$d" "$work/host" "$work/expect"
   mkdir "$d"
 }
@@ -109,7 +109,7 @@ if sanitized "$plexar"; then
     hostile "a line of 64 MB in 32 MB" 1 "Out of memory" -
 else
   (ulimit -v 48000 && hostile "a line of 64 MB in 48 MB" 1 "Out of memory" - && exit "$failed")
-  [ $? -eq 0 ] && ok || bad "out of memory (see above)"
+  [ $? -eq 0 ] && pass || fail "out of memory (see above)"
 fi
 
 summary

@@ -48,7 +48,7 @@ for ((n = 1; n <= runs; n++)); do
   wait "$pid" 2>/dev/null
   st=$?
   if [ "$st" -ne 0 ] && [ "$st" -ne 137 ]; then
-    bad "run $n: status $st"
+    fail "run $n: status $st"
     continue
   fi
   if cmp -s "$d/jwc_temp.txt" "$host"; then
@@ -58,19 +58,19 @@ for ((n = 1; n <= runs; n++)); do
     next=$twice
     if [ "$st" -eq 0 ]; then finished=$((finished + 1)); else after=$((after + 1)); fi
   else
-    bad "run $n, killed after $delay us: jwc_temp.txt is neither the host's file nor the result"
+    fail "run $n, killed after $delay us: jwc_temp.txt is neither the host's file nor the result"
     continue
   fi
   if [ "$st" -eq 0 ] && [ -e "$d/temp.txt" ]; then
-    bad "run $n ended with status 0 but left temp.txt"
+    fail "run $n ended with status 0 but left temp.txt"
     continue
   fi
   # The next run, over the leftovers.
   run_in "$d" "${args[@]}"
   if [ "$status" -eq 0 ] && cmp -s "$d/jwc_temp.txt" "$next" && [ ! -e "$d/temp.txt" ]; then
-    ok
+    pass
   else
-    bad "run $n, killed after $delay us: the next run ended with status $status: $(tail -c 100 "$d.out")"
+    fail "run $n, killed after $delay us: the next run ended with status $status: $(tail -c 100 "$d.out")"
   fi
 done
 echo "killed before the replacement: $before, after it: $after, ended before the kill: $finished"

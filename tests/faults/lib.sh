@@ -1,5 +1,6 @@
-# Shared helpers of the fault tests: counting, skipping, fixtures and the
-# check of the one promise every run must keep.
+# The fault tests' own helpers, on top of tests/lib.sh (which this sources):
+# fixtures (use_sample, make_host, reference), running plexar (run_in), and
+# the check of the one promise every run must keep (promise_holds).
 #
 # The promise: afterwards jwc_temp.txt is either byte-identical to the host's
 # file or the complete result, and the exit status says which:
@@ -10,52 +11,14 @@
 #   255  the replacement failed: jwc_temp.txt is the host's; temp.txt, if
 #        it remains, holds the complete result
 
-passed=0
-failed=0
-
-ok() { passed=$((passed + 1)); }
-bad() {
-  failed=$((failed + 1))
-  echo "FAIL: $*"
-}
-
-summary() {
-  echo "$passed passed, $failed failed"
-  [ "$failed" -eq 0 ]
-  exit $?
-}
-
-# A test that cannot run here says why and exits 77; in CI it fails instead.
-skip() {
-  echo "SKIP: $*"
-  if [ "${CI:-}" = true ]; then
-    echo "(CI=true: a test that cannot run counts as failed)"
-    exit 1
-  fi
-  exit 77
-}
-
-need_root() { [ "$(id -u)" -eq 0 ] || skip "needs root"; }
-need_tool() {
-  local t
-  for t in "$@"; do command -v "$t" >/dev/null 2>&1 || skip "$t not found"; done
-}
-
-# Make paths given on the command line absolute, since runs happen elsewhere.
-abspath() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
+. "$(dirname "${BASH_SOURCE[0]}")/../lib.sh"
 
 # True when the binary carries the address sanitizer.
 sanitized() { grep -qa __asan_init "$1"; }
 
-# A temporary directory removed on exit, with an extra exit hook.
-work=$(mktemp -d "${TMPDIR:-/tmp}/plexar-faults.XXXXXX")
-on_exit_hook=:
-trap 'eval "$on_exit_hook"; rm -rf "$work"' EXIT
-
-# The README's sample as the host's file: sets root, host, args (its
-# options) and result, the complete result made by a reference run.
+# The README's sample as the host's file: sets host, args (its options) and
+# result, the complete result made by a reference run.
 use_sample() {
-  root=$(cd "$(dirname "$0")/../.." && pwd)
   host=$root/examples/jwc_temp.txt
   mapfile -t args <"$root/examples/args"
   result=$work/result

@@ -4,11 +4,12 @@
 # The inputs are made here, in a temporary directory: records whose copies
 # are as long as they are, so that as much is written as is read.
 #
-#   memory.sh PEAK_RSS PLEXAR
+#   memory.sh METER PLEXAR
+#
+# METER is bench/runrss.cc's plexar_runrss.
 set -u
 . "$(dirname "$0")/lib.sh"
-meter=$(abspath "$1")
-cmd=("$meter" "$work/rss" "$(abspath "$2")")
+cmd=("$(abspath "$1")" "$work/report" "$(abspath "$2")")
 args=(/x10 /m1)
 
 host_of() {  # host_of FILE BYTES
@@ -22,30 +23,30 @@ host_of() {  # host_of FILE BYTES
   rm -f "$chunk"
 }
 
-peak() {  # peak BYTES: prints the run's peak in KiB
-  local d=$work/run
-  rm -rf "$d"
+peak() {  # peak BYTES VAR: sets VAR to the run's peak in KiB, 0 if it failed
+  local d=$work/run kib=0 _
+  rm -rf "$d" "$work/report"
   mkdir "$d"
   host_of "$d/jwc_temp.txt" "$1"
   (cd "$d" && exec "${cmd[@]}" "${args[@]}" >/dev/null 2>"$d.err" </dev/null)
   local st=$?
-  if [ "$st" -ne 0 ] || [ -e "$d/temp.txt" ]; then
-    bad "run on $1 bytes: status $st: $(head -c 200 "$d.err")"
-    echo 0
-    return
+  if [ "$st" -ne 0 ] || [ -e "$d/temp.txt" ] || ! read -r _ kib _ <"$work/report"; then
+    fail "run on $1 bytes: status $st: $(head -c 200 "$d.err")"
+    kib=0
+  else
+    echo "run on $1 bytes: $(wc -c <"$d/jwc_temp.txt") bytes of result, peak $kib KiB"
   fi
-  echo "run on $1 bytes: $(wc -c <"$d/jwc_temp.txt") bytes of result, peak $(cat "$work/rss") KiB" >&2
-  cat "$work/rss"
+  printf -v "$2" %s "$kib"
   rm -rf "$d"
 }
 
-small=$(peak 1000000)
-large=$(peak 100000000)
+peak 1000000 small
+peak 100000000 large
 if [ "$small" -gt 0 ] && [ "$large" -gt 0 ]; then
   if [ $((large - small)) -lt 2048 ] && [ $((small - large)) -lt 2048 ]; then
-    ok
+    pass
   else
-    bad "peak resident memory $small KiB on 1 MB, $large KiB on 100 MB"
+    fail "peak resident memory $small KiB on 1 MB, $large KiB on 100 MB"
   fi
 fi
 

@@ -14,14 +14,13 @@ set -u
 need_tool mkfs.ext4 e2fsck losetup
 shim=$(abspath "$1")
 cmd=("$(abspath "$2")")
-root=$(cd "$(dirname "$0")/../.." && pwd)
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 img=$work/disk.img
 snap=$work/snap.img
 mnt=$work/mnt
 view=$work/view
 mkdir "$mnt" "$view"
-on_exit_hook='umount "$view" 2>/dev/null; umount "$mnt" 2>/dev/null'
+at_exit 'umount "$view" 2>/dev/null; umount "$mnt" 2>/dev/null'
 
 # cut NAME HOST EXPECT PRELOAD ARGS...: one run on a fresh image, then the
 # power cut. EXPECT is "result" or "lost" (the result must not be there);
@@ -32,8 +31,8 @@ cut() {
   reference "$host" "$work/result" "$@"
   rm -f "$img" "$snap"
   truncate -s 64M "$img"
-  mkfs.ext4 -q -F "$img" || { bad "$name: mkfs.ext4 failed"; return; }
-  mount -o loop,commit=600 "$img" "$mnt" || { bad "$name: cannot mount the image"; return; }
+  mkfs.ext4 -q -F "$img" || { fail "$name: mkfs.ext4 failed"; return; }
+  mount -o loop,commit=600 "$img" "$mnt" || { fail "$name: cannot mount the image"; return; }
   mkdir "$mnt/job"
   cp "$host" "$mnt/job/jwc_temp.txt"
   chmod 640 "$mnt/job/jwc_temp.txt"
@@ -47,7 +46,7 @@ cut() {
   [ "$status" -eq 0 ] && cp --sparse=always "$img" "$snap"
   umount "$mnt"
   if [ "$status" -ne 0 ]; then
-    bad "$name: status $status: $(tail -c 200 "$mnt/job.out" "$mnt/job.err")"
+    fail "$name: status $status: $(tail -c 200 "$mnt/job.out" "$mnt/job.err")"
     return
   fi
   # Replaying the journal corrects the free counts, so 1 is fine here; the
@@ -72,7 +71,7 @@ cut() {
   else
     why="$why; cannot mount the copy"
   fi
-  if [ -z "$why" ]; then ok; else bad "$name: ${why#; }"; fi
+  verdict "$name" "$why"
 }
 
 mapfile -t sample_args <"$root/examples/args"

@@ -10,7 +10,6 @@ set -u
 . "$(dirname "$0")/lib.sh"
 need_tool strace
 plexar=$(abspath "$1")
-root=$(cd "$(dirname "$0")/../.." && pwd)
 strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 # The leak checker cannot run under a tracer.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
@@ -27,14 +26,14 @@ check() {
   (cd "$d" && exec strace -qq -o "$work/trace" -e trace=$calls "$plexar" "$@" >/dev/null 2>"$work/err" </dev/null)
   local st=$?
   if [ "$st" -ne 0 ]; then
-    bad "$name: status $st: $(tail -c 200 "$work/err")"
+    fail "$name: status $st: $(tail -c 200 "$work/err")"
     return
   fi
   local line
   while IFS= read -r line; do
     case $line in
-      PASS*) ok ;;
-      *) bad "$name: ${line#FAIL }" ;;
+      PASS*) pass ;;
+      *) fail "$name: ${line#FAIL }" ;;
     esac
   done < <(awk -f - "$work/trace" <<'AWK'
 function ret(s) { sub(/.*= /, "", s); sub(/ .*/, "", s); return s }

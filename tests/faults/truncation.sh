@@ -69,7 +69,7 @@ for ((n = 0; n <= size; n++)); do
            <(head -n "$keep" "$work/full.body") || why="$why; the copies disagree with the full result's"
     [ "$n" -eq "$size" ] && ! cmp -s "$r" "$full" && why="$why; the whole file does not give the full result"
   fi
-  if [ -z "$why" ]; then ok; else bad "cut at $n bytes: ${why#; }"; fi
+  verdict "cut at $n bytes" "$why"
 done
 for s in "${!seen[@]}"; do echo "status $s: ${seen[$s]} cuts"; done
 

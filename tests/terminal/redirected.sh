@@ -6,21 +6,15 @@
 #
 #   redirected.sh PLEXAR
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-plexar=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../lib.sh"
+plexar=$(abspath "$1")
 
 # A UTF-8 locale where there is one: a file must still get Shift-JIS.
 for l in C.UTF-8 en_US.UTF-8; do
   if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then export LANG=$l LC_ALL=$l; break; fi
 done
 
-passed=0 failed=0 name= bad=0
-begin() { name=$1 bad=0; rm -rf "$work/run"; mkdir "$work/run"; }
-fail() { echo "FAIL $name: $*"; bad=1; }
-tally() { if [ $bad = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi; }
+begin() { case_begin "$1"; rm -rf "$work/run"; mkdir "$work/run"; }
 no_escape() {  # no_escape FILE
   if LC_ALL=C grep -q $'\x1b' "$1"; then fail "an ESC byte in $(basename "$1")"; fi
 }
@@ -28,22 +22,16 @@ same() {  # same EXPECTED ACTUAL WHAT
   cmp -s "$1" "$2" || { fail "$3 differs"; diff <(od -c "$1") <(od -c "$2") | head -10; }
 }
 
-# Every end-to-end case again, standard output into a pipe.
+# Every end-to-end case again, standard output into a pipe: the same
+# output, status and files as into a file.
 for dir in "$root"/tests/e2e/*/; do
-  begin "pipe $(basename "$dir")"
-  args=()
-  if [ -f "$dir/args" ]; then
-    while IFS= read -r line || [ -n "$line" ]; do args+=("$line"); done <"$dir/args"
+  dir=${dir%/}
+  case_begin "pipe $(basename "$dir")"
+  if ! out=$(bash "$root/tests/run_case.sh" --pipe "$dir" "$plexar"); then
+    fail "run_case.sh --pipe:"
+    printf '%s\n' "$out"
   fi
-  [ -f "$dir/jwc_temp.txt" ] && cp "$dir/jwc_temp.txt" "$work/run/"
-  (cd "$work/run" && "$plexar" "${args[@]}" 2>/dev/null </dev/null | cat >"$work/out")
-  if [ -f "$dir/expect.stdout" ]; then
-    same "$dir/expect.stdout" "$work/out" stdout
-  elif [ -s "$work/out" ]; then
-    fail "unexpected stdout"
-  fi
-  no_escape "$work/out"
-  tally
+  case_end
 done
 
 title=$(printf '       \201\231\201\231\201\231  Plexar  \201\231\201\231\201\231.')
@@ -61,7 +49,7 @@ body 10001 >"$work/run/jwc_temp.txt"
 (cd "$work/run" && "$plexar" >"$work/out" 2>&1 </dev/null) || fail "exit status $?"
 same "$work/want" "$work/out" stdout
 no_escape "$work/out"
-tally
+case_end
 
 # The result of a run with standard output on /dev/null, to compare with.
 body 20000 >"$work/in.txt"
@@ -69,7 +57,7 @@ begin reference
 cp "$work/in.txt" "$work/run/jwc_temp.txt"
 (cd "$work/run" && "$plexar" >/dev/null 2>&1 </dev/null) || fail "exit status $?"
 cp "$work/run/jwc_temp.txt" "$work/ref.txt"
-tally
+case_end
 
 # All three standard streams closed: the files the job opens take the low
 # descriptors, and not one status byte may reach them.
@@ -77,7 +65,7 @@ begin "closed streams"
 cp "$work/in.txt" "$work/run/jwc_temp.txt"
 (cd "$work/run" && "$plexar" <&- >&- 2>&-) || fail "exit status $?"
 same "$work/ref.txt" "$work/run/jwc_temp.txt" jwc_temp.txt
-tally
+case_end
 
 # A reader that stops after one byte: the job still ends and replaces the
 # file.
@@ -86,7 +74,6 @@ cp "$work/in.txt" "$work/run/jwc_temp.txt"
 (cd "$work/run" && "$plexar" 2>/dev/null </dev/null | head -c 1 >/dev/null
  exit "${PIPESTATUS[0]}") || fail "exit status $?"
 same "$work/ref.txt" "$work/run/jwc_temp.txt" jwc_temp.txt
-tally
+case_end
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

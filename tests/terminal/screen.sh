@@ -9,19 +9,11 @@
 #
 #   screen.sh PLEXAR
 set -u
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-plexar=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+. "$(dirname "$0")/../lib.sh"
+here=$root/tests/terminal
+plexar=$(abspath "$1")
 
-skip() {
-  if [ "${CI:-}" = true ]; then
-    echo "FAIL: $1, and CI=true allows no skip"
-    exit 1
-  fi
-  echo "SKIP: $1"
-  exit 77
-}
-command -v tmux >/dev/null 2>&1 || skip "tmux is not installed"
+need_tool tmux
 utf=
 for l in C.UTF-8 en_US.UTF-8; do
   if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then utf=$l; break; fi
@@ -32,17 +24,14 @@ done
 # user configuration, no outer tmux.
 export LANG=$utf LC_ALL=$utf SHELL=/bin/sh
 unset TMUX TMUX_PANE
-work=$(mktemp -d)
 printf 'set -g status off\nset -g remain-on-exit off\n' >"$work/tmux.conf"
 t() { tmux -u -S "$work/sock" -f "$work/tmux.conf" "$@"; }
-trap 't kill-server >/dev/null 2>&1; rm -rf "$work"' EXIT
+at_exit 't kill-server >/dev/null 2>&1'
 
-passed=0 failed=0
-fail() { echo "FAIL $name: $*"; bad=1; }
-# Counts the case that began with `name=NAME bad=0`.
+# Ends the case that start began, and its session.
 tally() {
-  t kill-session -t "$name" >/dev/null 2>&1
-  if [ $bad = 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+  t kill-session -t "$case_name" >/dev/null 2>&1
+  case_end
 }
 
 dots() { printf '%*s' "$1" '' | tr ' ' .; }
@@ -73,7 +62,7 @@ launch=
 start() {
   local s=$1 out=$2
   shift 2
-  name=$s bad=0
+  case_begin "$s"
   t new-session -d -s "$s" -x 80 -y 25 \
     "$launch bash '$here/pane.sh' '$work/$s' '$out' '$plexar' $*"
 }
@@ -93,7 +82,7 @@ case_dir() {
 # the cursor is visible at the 0-based place given, rows 1 ... 24 hold the
 # ROWs given and dots below them.
 check() {
-  local s=$name want_status=$1 want_xy=$2
+  local s=$case_name want_status=$1 want_xy=$2
   shift 2
   if ! await_done "$s"; then
     fail "plexar did not end"
@@ -127,7 +116,7 @@ done
 t kill-session -t width
 case $w in
   1 | 2) ;;
-  *) echo "FAIL: the star width could not be measured ($w)"; exit 1 ;;
+  *) fail "the star width could not be measured ($w)"; summary ;;
 esac
 tw=$((17 + 6 * w))  # seven spaces, six stars, "  Plexar  "
 echo "the terminal shows the star $w column(s) wide: the title covers columns 1 to $tw"
@@ -207,16 +196,11 @@ tally
 
 # A Shift-JIS terminal: the texts reach it as they are, read from the
 # bytes the pane receives (tmux itself shows them as UTF-8).
-name=sjis_terminal bad=0
+case_begin sjis_terminal
 mkdir -p "$work/loc"
 localedef -c -f SHIFT_JIS -i ja_JP "$work/loc/ja_JP.SJIS" >/dev/null 2>&1
 if [ "$(LOCPATH=$work/loc LC_ALL=ja_JP.SJIS locale charmap 2>/dev/null)" != SHIFT_JIS ]; then
-  if [ "${CI:-}" = true ]; then
-    fail "no Shift-JIS locale can be made (localedef, package locales), and CI=true allows no skip"
-    tally
-  else
-    echo "SKIP $name: no Shift-JIS locale can be made (localedef, package locales)"
-  fi
+  case_skip "no Shift-JIS locale can be made (localedef, package locales)"
 else
   case_dir sjis_terminal <"$root/examples/jwc_temp.txt"
   launch="env PANE_GATE='$work/sock' LOCPATH='$work/loc' LC_ALL=ja_JP.SJIS"
@@ -243,5 +227,4 @@ else
   tally
 fi
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

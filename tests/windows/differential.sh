@@ -9,9 +9,9 @@
 # PLEXAR_DIFF_CASES (default 400) and PLEXAR_DIFF_SEED (default 1) choose the
 # cases; a case that differs is kept in differential-failures/ here.
 set -u
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../lib.sh"
 linux_build=$(cd "$1" 2>/dev/null && pwd)
-exe=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
+exe=$(abspath "$2")
 shift 2
 gen=$linux_build/tests/windows/plexar_gen
 linux=$linux_build/plexar
@@ -21,12 +21,10 @@ seed=${PLEXAR_DIFF_SEED:-1}
 jobs=$(nproc 2>/dev/null || echo 2)
 kept=$(pwd)/differential-failures
 rm -rf "$kept"
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 
 # one_case SEED: prints "ok STATUS" or the differences
 one_case() {
-  local s=$1 d=$scratch/$1 side
+  local s=$1 d=$work/$1 side
   mkdir -p "$d/gen" "$d/linux" "$d/windows"
   "$gen" "$s" "$d/gen" || { echo "seed $s: the generator failed"; return; }
   local args=()
@@ -55,19 +53,19 @@ one_case() {
   rm -rf "$d"
 }
 export -f one_case
-export scratch gen linux
+export work gen linux
 export EXE=$exe KEPT=$kept
 # An array cannot be exported; the emulator is a word list without spaces.
 emu_words="$*"
 export emu_words
 
 seq "$seed" $((seed + cases - 1)) |
-  xargs -P "$jobs" -n 1 bash -c 'EMU=($emu_words); one_case "$1"' _ >"$scratch/results"
+  xargs -P "$jobs" -n 1 bash -c 'EMU=($emu_words); one_case "$1"' _ >"$work/results"
 
 # The texts printed before the run starts: usage and version, in an empty
 # directory.
 for flag in '/?' -h --help --version; do
-  d=$scratch/flag
+  d=$work/flag
   rm -rf "$d" && mkdir -p "$d/linux" "$d/windows"
   (cd "$d/linux" && "$linux" "$flag" >../linux.stdout 2>../linux.stderr </dev/null)
   echo $? >"$d/linux.status"
@@ -82,7 +80,7 @@ done
 
 while read -r first rest; do
   if [ "$first" = ok ]; then pass; else fail "$first $rest"; fi
-done <"$scratch/results"
-echo "exit statuses of the cases: $(awk '$1 == "ok" {n[$2]++} END {for (s in n) printf "%s:%d ", s, n[s]}' "$scratch/results")"
+done <"$work/results"
+echo "exit statuses of the cases: $(awk '$1 == "ok" {n[$2]++} END {for (s in n) printf "%s:%d ", s, n[s]}' "$work/results")"
 [ "$((passed + failed))" -eq "$((cases + 4))" ] || fail "only $((passed + failed - 4)) of $cases cases ran"
-finish
+summary

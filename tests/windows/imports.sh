@@ -4,7 +4,7 @@
 #
 #   imports.sh OBJDUMP EXE...
 set -u
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../lib.sh"
 objdump=$1
 shift
 command -v "$objdump" >/dev/null || skip "$objdump not installed"
@@ -24,4 +24,4 @@ for exe in "$@"; do
   done
   echo "$name imports: $(echo $dlls)"
 done
-finish
+summary

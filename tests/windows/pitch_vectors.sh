@@ -5,13 +5,11 @@
 #
 #   pitch_vectors.sh LINUX_BUILD PITCHES_EXE [EMULATOR...]
 set -u
-. "$(dirname "$0")/lib.sh"
+. "$(dirname "$0")/../lib.sh"
 linux=$1/tests/windows/plexar_pitches
 exe=$2
 shift 2
 [ -x "$linux" ] || skip "no Linux build to compare with (tests/windows/run.sh sets it)"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 pairs=100000
 
 "$linux" $pairs >"$work/linux" || fail "Linux plexar_pitches failed"
@@ -26,4 +24,4 @@ else
   diff "$work/linux" "$work/windows" | head -8
 fi
 echo "$lines reference-point pairs compared"
-finish
+summary

@@ -8,60 +8,57 @@
 #
 # HOLD is the helper that opens, locks or marks jwc_temp.txt from outside.
 set -u
-. "$(dirname "$0")/lib.sh"
-abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
-fixture=$(abs "$1")/typical_run
-hold=$(abs "$2")
-plexar=$(abs "$3")
+. "$(dirname "$0")/../lib.sh"
+fixture=$(abspath "$1")/typical_run
+hold=$(abspath "$2")
+plexar=$(abspath "$3")
 shift 3
 emu=("$@")
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
 mapfile -t args <"$fixture/args"
 
 title=$(printf '       \x81\x99\x81\x99\x81\x99  Plexar  \x81\x99\x81\x99\x81\x99')
 label=$(printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ')
 
-# fresh NAME: a work directory holding the host's file
+# fresh NAME: a directory of its own for the case (dir), holding the host's file
 fresh() {
-  work=$scratch/$1
-  mkdir -p "$work"
-  cp "$fixture/jwc_temp.txt" "$work/"
+  dir=$work/$1
+  mkdir -p "$dir"
+  cp "$fixture/jwc_temp.txt" "$dir/"
 }
 run() {
-  (cd "$work" && "${emu[@]}" "$plexar" "${args[@]}" >.stdout 2>.stderr </dev/null)
+  (cd "$dir" && "${emu[@]}" "$plexar" "${args[@]}" >.stdout 2>.stderr </dev/null)
   status=$?
 }
 # expect CASE STATUS STDOUT_FILE: status, output, and the host's file intact
 expect() {
   local c=$1
   if [ "$status" -eq "$2" ]; then pass; else fail "$c: exit status $status, expected $2"; fi
-  if cmp -s "$3" "$work/.stdout"; then pass; else fail "$c: stdout: $(od -c "$work/.stdout" | head -4)"; fi
-  if [ ! -s "$work/.stderr" ]; then pass; else fail "$c: stderr: $(head -c 200 "$work/.stderr")"; fi
-  if cmp -s "$fixture/jwc_temp.txt" "$work/jwc_temp.txt"; then pass; else fail "$c: jwc_temp.txt changed"; fi
+  if cmp -s "$3" "$dir/.stdout"; then pass; else fail "$c: stdout: $(od -c "$dir/.stdout" | head -4)"; fi
+  if [ ! -s "$dir/.stderr" ]; then pass; else fail "$c: stderr: $(head -c 200 "$dir/.stderr")"; fi
+  if cmp -s "$fixture/jwc_temp.txt" "$dir/jwc_temp.txt"; then pass; else fail "$c: jwc_temp.txt changed"; fi
 }
 # held MODE: starts the helper on jwc_temp.txt and waits until it holds it
 held() {
-  (cd "$work" && exec "${emu[@]}" "$hold" "$1" jwc_temp.txt >.hold.out 2>&1 </dev/null) &
+  (cd "$dir" && exec "${emu[@]}" "$hold" "$1" jwc_temp.txt >.hold.out 2>&1 </dev/null) &
   holder=$!
   for _ in $(seq 600); do
-    [ -e "$work/jwc_temp.txt.held" ] && return 0
+    [ -e "$dir/jwc_temp.txt.held" ] && return 0
     kill -0 "$holder" 2>/dev/null || break
     sleep 0.1
   done
-  fail "$1: the helper did not get hold of jwc_temp.txt: $(cat "$work/.hold.out")"
+  fail "$1: the helper did not get hold of jwc_temp.txt: $(cat "$dir/.hold.out")"
   return 1
 }
 released() {
-  touch "$work/jwc_temp.txt.release"
+  touch "$dir/jwc_temp.txt.release"
   wait "$holder"
   local s=$?
   if [ "$s" -eq 0 ]; then pass; else fail "$1: the helper ended with status $s"; fi
 }
 
-printf '%s%s' "$title" "$label" >"$scratch/not_created.stdout"
-printf 'File not open\n' >>"$scratch/not_created.stdout"
-printf '%sFile not open\n' "$title" >"$scratch/not_opened.stdout"
+printf '%s%s' "$title" "$label" >"$work/not_created.stdout"
+printf 'File not open\n' >>"$work/not_created.stdout"
+printf '%sFile not open\n' "$title" >"$work/not_opened.stdout"
 
 # A viewer has jwc_temp.txt open: the result cannot take its place. It stays
 # whole in temp.txt.
@@ -69,51 +66,51 @@ fresh viewer
 if held open; then
   run
   expect viewer 255 "$fixture/expect.stdout"
-  if cmp -s "$fixture/expect.jwc_temp.txt" "$work/temp.txt"; then pass; else fail "viewer: temp.txt is not the result"; fi
+  if cmp -s "$fixture/expect.jwc_temp.txt" "$dir/temp.txt"; then pass; else fail "viewer: temp.txt is not the result"; fi
   released viewer
 fi
 
 # The host's file is read-only: it is replaced as on POSIX, and the result
 # is read-only in its turn.
 fresh readonly
-(cd "$work" && "${emu[@]}" "$hold" readonly jwc_temp.txt </dev/null) || fail "readonly: the helper failed"
+(cd "$dir" && "${emu[@]}" "$hold" readonly jwc_temp.txt </dev/null) || fail "readonly: the helper failed"
 run
 if [ "$status" -eq 0 ]; then pass; else fail "readonly: exit status $status, expected 0"; fi
-if cmp -s "$fixture/expect.jwc_temp.txt" "$work/jwc_temp.txt"; then pass; else fail "readonly: jwc_temp.txt is not the result"; fi
-if (cd "$work" && "${emu[@]}" "$hold" isreadonly jwc_temp.txt </dev/null); then pass; else fail "readonly: the result is not read-only"; fi
+if cmp -s "$fixture/expect.jwc_temp.txt" "$dir/jwc_temp.txt"; then pass; else fail "readonly: jwc_temp.txt is not the result"; fi
+if (cd "$dir" && "${emu[@]}" "$hold" isreadonly jwc_temp.txt </dev/null); then pass; else fail "readonly: the result is not read-only"; fi
 
 # Another program holds jwc_temp.txt without sharing it: it cannot be read.
 fresh locked
 if held lock; then
   run
-  expect locked 1 "$scratch/not_opened.stdout"
-  if [ ! -e "$work/temp.txt" ]; then pass; else fail "locked: temp.txt was made"; fi
+  expect locked 1 "$work/not_opened.stdout"
+  if [ ! -e "$dir/temp.txt" ]; then pass; else fail "locked: temp.txt was made"; fi
   released locked
 fi
 
 # A directory named temp.txt cannot be replaced by the output file.
 fresh temp_dir
-mkdir "$work/temp.txt"
-touch "$work/temp.txt/inside"
+mkdir "$dir/temp.txt"
+touch "$dir/temp.txt/inside"
 run
-expect temp_dir 1 "$scratch/not_created.stdout"
-if [ -e "$work/temp.txt/inside" ]; then pass; else fail "temp_dir: the directory was touched"; fi
+expect temp_dir 1 "$work/not_created.stdout"
+if [ -e "$dir/temp.txt/inside" ]; then pass; else fail "temp_dir: the directory was touched"; fi
 
 # jwc_temp.txt is a directory: it is refused at once.
-work=$scratch/input_dir
-mkdir -p "$work/jwc_temp.txt"
+dir=$work/input_dir
+mkdir -p "$dir/jwc_temp.txt"
 run
 if [ "$status" -eq 1 ]; then pass; else fail "input_dir: exit status $status, expected 1"; fi
-if cmp -s "$scratch/not_opened.stdout" "$work/.stdout"; then pass; else fail "input_dir: stdout: $(od -c "$work/.stdout" | head -4)"; fi
-if [ ! -e "$work/temp.txt" ]; then pass; else fail "input_dir: temp.txt was made"; fi
+if cmp -s "$work/not_opened.stdout" "$dir/.stdout"; then pass; else fail "input_dir: stdout: $(od -c "$dir/.stdout" | head -4)"; fi
+if [ ! -e "$dir/temp.txt" ]; then pass; else fail "input_dir: temp.txt was made"; fi
 
 # A read-only temp.txt left by an earlier run is removed, not obeyed.
 fresh stale
-printf 'stale\r\n' >"$work/temp.txt"
-(cd "$work" && "${emu[@]}" "$hold" readonly temp.txt </dev/null) || fail "stale: the helper failed"
+printf 'stale\r\n' >"$dir/temp.txt"
+(cd "$dir" && "${emu[@]}" "$hold" readonly temp.txt </dev/null) || fail "stale: the helper failed"
 run
 if [ "$status" -eq 0 ]; then pass; else fail "stale: exit status $status, expected 0"; fi
-if cmp -s "$fixture/expect.jwc_temp.txt" "$work/jwc_temp.txt"; then pass; else fail "stale: jwc_temp.txt is not the result"; fi
-if [ ! -e "$work/temp.txt" ]; then pass; else fail "stale: temp.txt remains"; fi
+if cmp -s "$fixture/expect.jwc_temp.txt" "$dir/jwc_temp.txt"; then pass; else fail "stale: jwc_temp.txt is not the result"; fi
+if [ ! -e "$dir/temp.txt" ]; then pass; else fail "stale: temp.txt remains"; fi
 
-finish
+summary

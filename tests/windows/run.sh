@@ -10,31 +10,23 @@
 # Wine the script prints one SKIP line and exits 77; under CI=true that is a
 # failure (exit 1) instead.
 set -euo pipefail
-src=$(cd "$(dirname "$0")/../.." && pwd)
-linux_build=$(cd "${1:-$src/build}" 2>/dev/null && pwd || true)
-cd "$src"
+. "$(dirname "$0")/../lib.sh"
+linux_build=$(cd "${1:-$root/build}" 2>/dev/null && pwd || true)
+cd "$root"
 build=${PLEXAR_WIN_BUILD:-build-win}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-skip() {
-  echo "SKIP: $1"
-  if [ "${CI:-}" = true ]; then exit 1; fi
-  exit 77
-}
-for tool in x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver; do
-  command -v "$tool" >/dev/null || skip "Windows suite: $tool not installed"
-done
+need_tool x86_64-w64-mingw32-g++-posix x86_64-w64-mingw32-objdump wine wineboot wineserver
 
 # One fresh Wine prefix for the whole run, made before any test starts a
 # Windows program: the first start takes seconds, and wine's service
 # processes must not inherit the pipes of a test.
-scratch=$(mktemp -d)
-export WINEPREFIX=$scratch/wine
+export WINEPREFIX=$work/wine
 export WINEDEBUG=-all
 # A crash must end with its exception's code, never wait in a debugger.
 export WINEDLLOVERRIDES="winedbg.exe=d"
 unset DISPLAY
-cleanup() {
+wine_cleanup() {
   if [ -n "${prefix:-}" ]; then wait "$prefix" || true; fi
   wineserver -k >/dev/null 2>&1 || true
   # The server's socket directory is named after the prefix's device and
@@ -45,13 +37,12 @@ cleanup() {
       [ -d "$d" ] && rm -rf "$d" && rmdir "$(dirname "$d")" 2>/dev/null
     done
   fi
-  rm -rf "$scratch"
 }
-trap cleanup EXIT
+at_exit wine_cleanup
 
 # The unit tests are listed under Wine when ctest starts, not at the link,
 # so that the build runs no Windows program at all.
-cmake -S "$src" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$src/cmake/mingw-w64-x86_64.cmake" \
+cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXAR_LINUX_BUILD="$linux_build" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 
