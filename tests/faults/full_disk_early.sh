@@ -20,7 +20,7 @@ early() {
   local name=$1 why=
   printf 'hs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n' >"$work/host"
   cat "$2" >>"$work/host"
-  mount -t tmpfs -o size=64m plexar-full "$mnt" || { bad "$name: cannot mount a tmpfs"; return; }
+  mount -t tmpfs -o size=64m plexar-full "$mnt" || { fail "$name: cannot mount a tmpfs"; return; }
   cp "$work/host" "$mnt/jwc_temp.txt"
   run_in "$mnt" /x1 /y1 /m32767 /n32767
   [ "$status" -eq 1 ] || why="status $status, expected 1"
@@ -29,7 +29,7 @@ early() {
   # status 1: the host's file as it was and no temp.txt. The result is
   # never made, so there is none to compare with.
   promise_holds "$name" "$mnt" "$work/host" /dev/null || why="$why; the promise is broken"
-  if [ -z "$why" ]; then ok; else bad "$name: ${why#; }"; fi
+  verdict "$name" "$why"
   umount "$mnt"
 }
 
