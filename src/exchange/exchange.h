@@ -6,6 +6,9 @@
 #define PLEXAR_EXCHANGE_EXCHANGE_H_
 
 #include <cstddef>
+#include <cstring>
+
+#include "exchange/numfmt.h"
 
 /// How a step of the run ended. Only run/ turns a status into a message,
 /// an exit status and a clean-up, by one table that has a row for each.
@@ -43,6 +46,10 @@ inline constexpr const char* kAttributePrefixes[] = {"lg", "ly", "lt", "lc", "cn
 RecordKind record_kind(const char* s);
 
 constexpr std::size_t kTokenMax = 256;    // longer tokens are cut
+/// Short rests of lines are copied kShortCopy bytes at a time, whatever
+/// their length, instead of by a call; the buffers have that much room
+/// behind their contents.
+constexpr std::size_t kShortCopy = 32;
 constexpr std::size_t kReadBuf = 1 << 18;
 constexpr std::size_t kWriteBuf = 1 << 18;
 
@@ -67,7 +74,7 @@ struct Token {
 
 /// A rest of line, kept whole up to and including its line feed. It starts in
 /// the small array and moves to the heap only for a longer line; the heap
-/// buffer is kept for later lines.
+/// buffer is kept for later lines. Either holds at least kShortCopy bytes.
 struct Line {
   char* p;
   std::size_t len, cap;
@@ -131,6 +138,7 @@ struct Writer {
   bool failed;
   char buf[kWriteBuf];
 };
+static_assert(sizeof(Line::small) >= kShortCopy, "a short copy reads kShortCopy bytes");
 
 void wr_init(Writer* w, int fd);
 bool wr_flush(Writer* w);
@@ -138,14 +146,64 @@ bool wr_flush(Writer* w);
 void wr_text(Writer* w, const char* s, std::size_t n);
 /// Bytes as they are.
 void wr_bytes(Writer* w, const char* s, std::size_t n);
-/// One line of n >= 1 numbers separated by single spaces, then CR LF.
-void wr_numbers(Writer* w, const double* v, int n);
 /// Copies one line of r, up to and including its line feed, to w.
 void copy_line(Reader* r, Writer* w);
+
+/// Room for n more bytes behind the buffer's contents, flushed first when
+/// they do not fit (n at most kWriteBuf); the caller adds what it wrote to
+/// len.
+inline char* wr_room(Writer* w, std::size_t n) {
+  if (kWriteBuf - w->len < n) wr_flush(w);
+  return w->buf + w->len;
+}
+
+/// A line segment copy: x1, space, y1, space, x2, space, y2, CR LF. The
+/// copies are the program's hot path, so this and the next are inline.
+inline void wr_segment(Writer* w, double x1, double y1, double x2, double y2) {
+  char* p = wr_room(w, 4 * (kNumMax + 1) + 1);
+  p = put_e6(p, x1);
+  *p = ' ';
+  p = put_e6(p + 1, y1);
+  *p = ' ';
+  p = put_e6(p + 1, x2);
+  *p = ' ';
+  p = put_e6(p + 1, y2);
+  p[0] = '\r';
+  p[1] = '\n';
+  w->len = static_cast<std::size_t>(p + 2 - w->buf);
+}
+
+/// The copy of a positioned record whose rest does not fit in the buffer.
+void wr_positioned_long(Writer* w, const char* prefix, double x, double y,
+                        const Line* rest);
+
 /// A positioned record copy: the two bytes of prefix, space, x, space, y,
 /// space, then rest, whose one line feed is its last byte (as rest_of_line
 /// leaves it) and becomes CR LF.
-void wr_positioned(Writer* w, const char* prefix, double x, double y,
-                   const Line* rest);
+inline void wr_positioned(Writer* w, const char* prefix, double x, double y,
+                          const Line* rest) {
+  constexpr std::size_t kHead = 3 + 2 * (kNumMax + 1);
+  const std::size_t body = rest->len - 1;  // without the line feed
+  if (body > kWriteBuf - kHead - 2) {
+    wr_positioned_long(w, prefix, x, y, rest);
+    return;
+  }
+  char* p = wr_room(w, kHead + (body < kShortCopy ? kShortCopy : body) + 2);
+  p[0] = prefix[0];
+  p[1] = prefix[1];
+  p[2] = ' ';
+  p = put_e6(p + 3, x);
+  *p = ' ';
+  p = put_e6(p + 1, y);
+  *p = ' ';
+  if (body <= kShortCopy)
+    std::memcpy(p + 1, rest->p, kShortCopy);
+  else
+    std::memcpy(p + 1, rest->p, body);
+  p += 1 + body;
+  p[0] = '\r';
+  p[1] = '\n';
+  w->len = static_cast<std::size_t>(p + 2 - w->buf);
+}
 
 #endif  // PLEXAR_EXCHANGE_EXCHANGE_H_

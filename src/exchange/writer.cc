@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "exchange/exchange.h"
-#include "exchange/numfmt.h"
 #include "exchange/files.h"
 
 void wr_init(Writer* w, int fd) {
@@ -25,16 +24,6 @@ bool wr_flush(Writer* w) {
   w->len = 0;
   return !w->failed;
 }
-
-namespace {
-
-// Room for n more bytes in the buffer; n is at most kWriteBuf.
-inline char* wr_room(Writer* w, std::size_t n) {
-  if (kWriteBuf - w->len < n) wr_flush(w);
-  return w->buf + w->len;
-}
-
-}  // namespace
 
 void wr_text(Writer* w, const char* s, std::size_t n) {
   while (n > 0 && !w->failed) {
@@ -69,26 +58,9 @@ void wr_bytes(Writer* w, const char* s, std::size_t n) {
   }
 }
 
-void wr_numbers(Writer* w, const double* v, int n) {
-  char* p = wr_room(w, 4 * (kNumMax + 1) + 2);
-  char* start = p;
-  p = put_e6(p, v[0]);
-  for (int i = 1; i < n; i++) {
-    *p++ = ' ';
-    p = put_e6(p, v[i]);
-  }
-  p[0] = '\r';
-  p[1] = '\n';
-  w->len += static_cast<std::size_t>(p + 2 - start);
-}
-
-void wr_positioned(Writer* w, const char* prefix, double x, double y,
-                   const Line* rest) {
-  // The rest's one line feed is its last byte.
-  const std::size_t body = rest->len - 1;
-  const std::size_t head = 3 + 2 * (kNumMax + 1);
-  bool whole = head + body + 2 <= kWriteBuf;
-  char* p = wr_room(w, whole ? head + body + 2 : head);
+void wr_positioned_long(Writer* w, const char* prefix, double x, double y,
+                        const Line* rest) {
+  char* p = wr_room(w, 3 + 2 * (kNumMax + 1));
   char* start = p;
   p[0] = prefix[0];
   p[1] = prefix[1];
@@ -97,16 +69,8 @@ void wr_positioned(Writer* w, const char* prefix, double x, double y,
   *p++ = ' ';
   p = put_e6(p, y);
   *p++ = ' ';
-  if (whole) {
-    std::memcpy(p, rest->p, body);
-    p += body;
-    p[0] = '\r';
-    p[1] = '\n';
-    w->len += static_cast<std::size_t>(p + 2 - start);
-    return;
-  }
   w->len += static_cast<std::size_t>(p - start);
-  wr_bytes(w, rest->p, body);
+  wr_bytes(w, rest->p, rest->len - 1);
   p = wr_room(w, 2);
   p[0] = '\r';
   p[1] = '\n';

@@ -22,10 +22,8 @@ TEST(Writer, RecordLines) {
   static Writer w;
   TestOutput out(&w);
   const double inf = std::numeric_limits<double>::infinity();
-  double seg[4] = {10.0, -0.25, -0.0, 9.9999999};
-  wr_numbers(&w, seg, 4);
-  double big[4] = {inf, -inf, 1e-300, -6.153103e-09};
-  wr_numbers(&w, big, 4);
+  wr_segment(&w, 10.0, -0.25, -0.0, 9.9999999);
+  wr_segment(&w, inf, -inf, 1e-300, -6.153103e-09);
   static Line rest;
   line_init(&rest);
   rest.p[0] = ' ';

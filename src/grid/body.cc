@@ -103,7 +103,7 @@ Status cell_loop(CopyJob* job) {
         if (kPositioned)
           wr_positioned(w, job->aa, v[0], v[1], &job->rest);
         else
-          wr_numbers(w, v, 4);
+          wr_segment(w, v[0], v[1], v[2], v[3]);
         if (w->failed) {
           st = st_not_written;
           goto out;
