@@ -46,30 +46,34 @@ inline constexpr const char* kAttributePrefixes[] = {"lg", "ly", "lt", "lc", "cn
 RecordKind record_kind(const char* s);
 
 constexpr std::size_t kTokenMax = 256;    // longer tokens are cut
-/// Short rests of lines are copied kShortCopy bytes at a time, whatever
-/// their length, instead of by a call; the buffers have that much room
-/// behind their contents.
+/// Short tokens and short rests of lines are copied kShortCopy bytes at a
+/// time, whatever their length, instead of by a call; the buffers have
+/// that much room behind their contents.
 constexpr std::size_t kShortCopy = 32;
 constexpr std::size_t kReadBuf = 1 << 18;
 constexpr std::size_t kWriteBuf = 1 << 18;
 
 /// The input stream: a file descriptor read through a large buffer. Every
 /// CR is removed and the data ends at the first Ctrl-Z as the buffer is
-/// filled, so the readers below never see either byte. A space always
-/// follows the valid bytes (buf[len]), so that a scan for the end of a
-/// number stops there without counting.
+/// filled, so the readers below never see either byte. A NUL always
+/// follows the valid bytes (buf[len]), so that a scan for the end of white
+/// space or of a number stops there without counting.
 struct Reader {
   int fd;
   std::size_t pos, len;
   bool end;       // no more bytes will come from fd
   bool failed;    // a read returned an error
-  unsigned char buf[kReadBuf + 1];
+  unsigned char buf[kReadBuf + kShortCopy];
 };
 
 /// A token: at most kTokenMax bytes, NUL-terminated; len counts bytes.
+/// When the token is one short number all through (the first token of a
+/// line segment), next_token has its value too, as token_number gives it.
 struct Token {
   std::size_t len;
-  char s[kTokenMax + 1];
+  bool is_number;
+  double number;
+  char s[kTokenMax + kShortCopy];
 };
 
 /// A rest of line, kept whole up to and including its line feed. It starts in

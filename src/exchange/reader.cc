@@ -15,10 +15,18 @@
 
 namespace {
 
-// White space is exactly these six bytes; bytes 0x80 to 0xFF are ordinary.
-inline bool is_space(int c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
+// White space is exactly the six bytes tab, LF, VT, FF, CR and space;
+// bytes 0x80 to 0xFF are ordinary.
+struct SpaceTable {
+  bool space[256];
+  constexpr SpaceTable() : space() {
+    for (int c = 0x09; c <= 0x0D; c++) space[c] = true;
+    space[' '] = true;
+  }
+};
+constexpr SpaceTable kSpaces;
+
+inline bool is_space(int c) { return kSpaces.space[c]; }
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -53,7 +61,7 @@ void rd_init(Reader* r, int fd) {
   r->pos = r->len = 0;
   r->end = false;
   r->failed = false;
-  r->buf[0] = ' ';
+  r->buf[0] = '\0';
 }
 
 bool rd_more(Reader* r) {
@@ -62,7 +70,7 @@ bool rd_more(Reader* r) {
   std::memmove(r->buf, r->buf + r->pos, keep);
   r->pos = 0;
   r->len = keep;
-  r->buf[keep] = ' ';
+  r->buf[keep] = '\0';
   while (r->len == keep) {  // a read of CR bytes only brings nothing
     long n = sys_read(r->fd, r->buf + keep, kReadBuf - keep);
     if (n <= 0) {
@@ -72,7 +80,7 @@ bool rd_more(Reader* r) {
     }
     bool ctrlz = false;
     r->len = keep + clean(r->buf + keep, static_cast<std::size_t>(n), &ctrlz);
-    r->buf[r->len] = ' ';
+    r->buf[r->len] = '\0';
     if (ctrlz) {
       r->end = true;
       return r->len > keep;
@@ -89,14 +97,14 @@ void rd_fill(Reader* r, std::size_t want) {
   }
 }
 
-// Skips white space; false when the data ends first.
-bool skip_space(Reader* r) {
+// Skips white space; false when the data ends first. The NUL behind the
+// data stops the scan.
+inline bool skip_space(Reader* r) {
   for (;;) {
     const unsigned char* p = r->buf + r->pos;
-    const unsigned char* e = r->buf + r->len;
-    while (p < e && is_space(*p)) p++;
+    while (is_space(*p)) p++;
     r->pos = static_cast<std::size_t>(p - r->buf);
-    if (p < e) return true;
+    if (r->pos < r->len) return true;
     if (!rd_more(r)) return false;
   }
 }
@@ -121,21 +129,6 @@ RecordKind record_kind(const char* s) {
   unsigned b = static_cast<unsigned char>(s[1]) - 'a';
   if (b >= 26) return rk_segment;
   return static_cast<RecordKind>(kKinds.kind[a][b]);
-}
-
-bool next_token(Reader* r, Token* t) {
-  if (!skip_space(r)) return false;
-  // The whole token, cut or not, is then in the buffer.
-  if (r->len - r->pos <= kTokenMax) rd_fill(r, kTokenMax + 1);
-  const unsigned char* p = r->buf + r->pos;
-  std::size_t lim = r->len - r->pos < kTokenMax ? r->len - r->pos : kTokenMax;
-  std::size_t n = 0;
-  while (n < lim && !is_space(p[n])) n++;
-  std::memcpy(t->s, p, n);
-  t->s[n] = '\0';
-  t->len = n;
-  r->pos += n;
-  return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -349,7 +342,7 @@ double ns_value(const NumScan* ns, bool is_float) {
 // 10^|e| are both exact in a float or a double, their product or quotient
 // is correctly rounded (Clinger's fast path); everything else takes the
 // general path. The scan stops at the first byte that does not fit, which
-// a space behind the data or a token's NUL provides.
+// the NUL behind the reader's data or a token's provides.
 constexpr int kFastDigits = 19;
 
 struct Plain {
@@ -399,21 +392,36 @@ constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// d < 2^24 and 10^10 = 2^10 * 5^10 < 2^34 with 5^10 < 2^24 are exact floats.
-bool plain_float(const Plain& pl, float* v) {
-  if (pl.d >= (uint64_t{1} << 24) || pl.e < -10 || pl.e > 10) return false;
-  float d = static_cast<float>(pl.d);
-  float r = pl.e < 0 ? d / kPow10f[-pl.e] : d * kPow10f[pl.e];
-  *v = pl.neg ? -r : r;
-  return true;
-}
-
 // d < 2^53 and 10^k for k <= 22 are exact doubles.
-bool plain_double(const Plain& pl, double* v) {
+inline bool plain_double(const Plain& pl, double* v) {
   if (pl.d >= (uint64_t{1} << 53) || pl.e < -22 || pl.e > 22) return false;
   double d = static_cast<double>(pl.d);
   double r = pl.e < 0 ? d / kPow10[-pl.e] : d * kPow10[pl.e];
   *v = pl.neg ? -r : r;
+  return true;
+}
+
+// d < 2^24 and 10^10 = 2^10 * 5^10 < 2^34 with 5^10 < 2^24 are exact
+// floats. Otherwise the correctly rounded double is rounded again, unless
+// it lies exactly halfway between two floats, where the second rounding
+// could go the wrong way, or below the normal floats, where the float
+// rounds at another place, or beyond the largest float.
+inline bool plain_float(const Plain& pl, float* v) {
+  if (pl.d < (uint64_t{1} << 24) && pl.e >= -10 && pl.e <= 10) {
+    float d = static_cast<float>(pl.d);
+    float r = pl.e < 0 ? d / kPow10f[-pl.e] : d * kPow10f[pl.e];
+    *v = pl.neg ? -r : r;
+    return true;
+  }
+  double d;
+  if (!plain_double(pl, &d)) return false;
+  uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  b &= ~(uint64_t{1} << 63);
+  constexpr uint64_t kLeast = uint64_t{1023 - 126} << 52;  // 0x1p-126
+  constexpr uint64_t kMost = 0x47EFFFFFE0000000u;          // 0x1.fffffep127
+  if (b < kLeast || b > kMost || (b & 0x1FFFFFFFu) == 0x10000000u) return false;
+  *v = static_cast<float>(d);
   return true;
 }
 
@@ -436,37 +444,57 @@ __attribute__((noinline)) bool number_by_digits(Reader* r, float* v) {
 
 }  // namespace
 
+bool next_token(Reader* r, Token* t) {
+  if (!skip_space(r)) return false;
+  // The whole token, cut or not, is then in the buffer.
+  if (r->len - r->pos <= kTokenMax) rd_fill(r, kTokenMax + 1);
+  const unsigned char* p = r->buf + r->pos;
+  const std::size_t avail = r->len - r->pos;
+  Plain pl;
+  std::size_t n = scan_plain(p, &pl);
+  t->is_number = n != 0 && (n == avail || is_space(p[n])) && plain_double(pl, &t->number);
+  if (!t->is_number) {
+    const std::size_t lim = avail < kTokenMax ? avail : kTokenMax;
+    for (n = 0; n < lim && !is_space(p[n]);) n++;
+  }
+  // The buffer has kShortCopy bytes behind its data.
+  if (n <= kShortCopy)
+    std::memcpy(t->s, p, kShortCopy);
+  else
+    std::memcpy(t->s, p, n);
+  t->s[n] = '\0';
+  t->len = n;
+  r->pos += n;
+  return true;
+}
+
 bool next_number(Reader* r, float* v) {
   if (!skip_space(r)) return false;
   if (r->len - r->pos < kPlainMax) rd_fill(r, kPlainMax);
   Plain pl;
   std::size_t n = scan_plain(r->buf + r->pos, &pl);
-  if (n != 0) {
-    double d;
-    if (plain_float(pl, v)) {
-      r->pos += n;
-      return true;
-    }
-    // A double can lie exactly halfway between two floats, where a second
-    // rounding could go the wrong way; below the normal floats the float
-    // rounds at another place, and beyond the largest it is infinite.
-    if (plain_double(pl, &d)) {
-      double a = d < 0 ? -d : d;
-      uint64_t b;
-      std::memcpy(&b, &d, sizeof b);
-      if (a >= 0x1p-126 && a <= 0x1.fffffep127 && (b & 0x1FFFFFFFu) != 0x10000000u) {
-        *v = static_cast<float>(d);
-        r->pos += n;
-        return true;
-      }
-    }
+  if (n != 0 && plain_float(pl, v)) {
+    r->pos += n;
+    return true;
   }
   return number_by_digits(r, v);
 }
 
 int next_numbers(Reader* r, float* const* v, int n) {
   int i = 0;
-  while (i < n && next_number(r, v[i])) i++;
+  for (; i < n; i++) {
+    // Where the rest of the number is surely in the buffer, without a call.
+    const unsigned char* p = r->buf + r->pos;
+    while (is_space(*p)) p++;
+    Plain pl;
+    std::size_t k;
+    if (static_cast<std::size_t>(r->buf + r->len - p) >= kPlainMax &&
+        (k = scan_plain(p, &pl)) != 0 && plain_float(pl, v[i])) {
+      r->pos = static_cast<std::size_t>(p + k - r->buf);
+      continue;
+    }
+    if (!next_number(r, v[i])) break;
+  }
   return i;
 }
 

@@ -371,3 +371,34 @@ TEST(RecordKinds, ByTheFirstTwoBytes) {
   // A byte 0 ends the prefix.
   EXPECT_EQ(record_kind(std::string("c\0i", 3).c_str()), rk_segment);
 }
+
+TEST(Tokens, ANumberTokenCarriesTheValueTokenNumberGives) {
+  const struct {
+    const char* text;
+    bool is_number;
+  } rows[] = {
+      {"10", true}, {"-1234.5678", true}, {"+.5", true}, {"5.", true},
+      {"1.234567e+03", true}, {"-0", true}, {"0.1", true},
+      {"12abc", false},                  // a number, but not the whole token
+      {"1e", false}, {"2e+", false},     // the letter is used up: the general path
+      {"1e00001", false},                // five exponent digits
+      {"12345678901234567890", false},   // twenty digits
+      {"9007199254740993", false},       // above 2^53
+      {"+INF", false}, {"-NAN", false}, {"-", false}, {".", false}, {"ci", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    static Reader r;
+    TestInput in(std::string(row.text) + " 7", &r);
+    Token t;
+    ASSERT_TRUE(next_token(&r, &t));
+    EXPECT_STREQ(t.s, row.text);
+    EXPECT_EQ(t.is_number, row.is_number);
+    if (t.is_number) {
+      double want = token_number(row.text);
+      EXPECT_EQ(std::memcmp(&t.number, &want, sizeof want), 0) << t.number << " " << want;
+    }
+    ASSERT_TRUE(next_token(&r, &t));
+    EXPECT_STREQ(t.s, "7");
+  }
+}
