@@ -1,6 +1,8 @@
 // The body rewrite: every record becomes its shifted copies.
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "exchange/fpfaults.h"
 #include "grid/grid.h"
@@ -40,20 +42,24 @@ Status first_fault(const float* a, const ld* b, int n, Op op, Store store) {
   return st_ok;
 }
 
+// Whether the magnitude of v, read from its bits, is below 2^e; never for
+// an infinity or a NaN.
+inline bool below(float v, int e) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return (b & 0x7FFFFFFFu) < static_cast<uint32_t>(127 + e) << 23;
+}
+
 // Whether no computation of a record's copies can fault or end in a value
-// that is not finite, so that none needs a look: the coordinates and the
-// steps are finite, and |along| * m + |across| * (n + 1), a bound of every
-// offset, stays below 2^126 in x and in y. The roundings of up to 32768
-// single-precision sums add less than 1% to the bound.
+// that is not finite, so that none needs a look: the coordinates are finite
+// and the steps below 2^110. Then every offset stays below 2^127, far from
+// the float limit of 2^128: 32767 steps along and 32768 across make less
+// than 2^126, and the roundings of as many sums add less than 1%.
 bool plain_record(const CopyJob* job, bool positioned) {
-  if (!finite2(job->x1f, job->y1f) || (!positioned && !finite2(job->x2f, job->y2f)) ||
-      !finite2(job->xp3f, job->yp3f) || !finite2(job->xp4f, job->yp4f))
-    return false;
-  double m = job->noxi > 0 ? job->noxi : 0;
-  double n = job->noyi >= 0 ? job->noyi + 1 : 0;
-  double bx = std::fabs(double{job->xp3f}) * m + std::fabs(double{job->xp4f}) * n;
-  double by = std::fabs(double{job->yp3f}) * m + std::fabs(double{job->yp4f}) * n;
-  return bx < 0x1p126 && by < 0x1p126;
+  return below(job->x1f, 128) && below(job->y1f, 128) &&
+         (positioned || (below(job->x2f, 128) && below(job->y2f, 128))) &&
+         below(job->xp3f, 110) && below(job->yp3f, 110) && below(job->xp4f, 110) &&
+         below(job->yp4f, 110);
 }
 
 // The copies of one record, in the order (0,1) ... (0,n), (1,0) ... (m,n).
@@ -73,8 +79,9 @@ Status cell_loop(CopyJob* job) {
   int32_t i = 0, j = 0;
   float xf = job->xf, yf = job->yf;
   for (; i <= m; i++) {
-    xf = static_cast<float>(ld{xp3f} * i);
-    yf = static_cast<float>(ld{yp3f} * i);
+    const float fi = static_cast<float>(i);  // exact: i < 2^24
+    xf = static_cast<float>(ld{xp3f} * fi);
+    yf = static_cast<float>(ld{yp3f} * fi);
     bool off_finite = kPlain || finite2(xf, yf);
     if (!off_finite && fp_faults()) {
       const float a[2] = {xp3f, yp3f};
@@ -127,6 +134,16 @@ out:
   return st;
 }
 
+// The scaled steps of a record. They depend on nothing but the current
+// scale, so they are the last record's unless a group token came between;
+// a computation that faulted has ended the run.
+Status record_steps(CopyJob* job) {
+  if (!job->steps_due) return st_ok;
+  Status st = scaled_steps(job);
+  job->steps_due = false;
+  return st;
+}
+
 Status copies(CopyJob* job, bool positioned) {
   if (positioned)
     return plain_record(job, true) ? cell_loop<true, true>(job) : cell_loop<true, false>(job);
@@ -148,7 +165,7 @@ Status rewrite_token(CopyJob* job) {
     float* v[3] = {&job->y1f, &job->x2f, &job->y2f};
     next_numbers(r, v, 3);
     if (r->failed) return st_not_read;
-    if ((st = scaled_steps(job)) != st_ok) return st;
+    if ((st = record_steps(job)) != st_ok) return st;
     return copies(job, false);
   }
 
@@ -161,11 +178,14 @@ Status rewrite_token(CopyJob* job) {
     next_numbers(r, v, 2);
     if (!rest_of_line(r, &job->rest)) return st_no_memory;
     if (r->failed) return st_not_read;
-    if ((st = scaled_steps(job)) != st_ok) return st;
+    if ((st = record_steps(job)) != st_ok) return st;
     return copies(job, true);
   }
 
-  if (job->aa[0] == 'l' && job->aa[1] == 'g') select_group(job, t->s);
+  if (job->aa[0] == 'l' && job->aa[1] == 'g') {
+    select_group(job, t->s);
+    job->steps_due = true;
+  }
   // Only the token itself; what follows it on its line comes as tokens.
   wr_text(&job->fpo, t->s, t->len);
   wr_text(&job->fpo, "\n", 1);

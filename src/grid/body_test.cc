@@ -65,6 +65,26 @@ TEST(Body, TokenKinds) {
             "5.000000e+01 1.000000e+00 5.200000e+01 3.000000e+00\r\n");  // hs is x1 = 0
 }
 
+TEST(Body, EachGroupTokenScalesTheStepsOfTheRecordsAfterIt) {
+  std::string out;
+  job_init(&job, 10, 0, 1, 0);
+  for (float& s : job.hs) s = 1.0f;
+  job.hs[1] = 2.0f;
+  job.lgf = job.lg1f = 1.0f;
+  ASSERT_EQ(pitch_vectors(&job), st_ok);
+  TestInput in("0 0 0 0\nlg1\n0 0 0 0\n1 1 1 1\nlg0\nci 0 0\n", &job.fpi);
+  TestOutput o(&job.fpo);
+  while (next_token(&job.fpi, &job.buf1)) ASSERT_EQ(rewrite_token(&job), st_ok);
+  EXPECT_EQ(o.text(),
+            "1.000000e+01 0.000000e+00 1.000000e+01 0.000000e+00\r\n"
+            "lg1\r\n"
+            "2.000000e+01 0.000000e+00 2.000000e+01 0.000000e+00\r\n"
+            "2.100000e+01 1.000000e+00 2.100000e+01 1.000000e+00\r\n"
+            "lg0\r\n"
+            "ci 1.000000e+01 0.000000e+00 \r\n");
+  line_free(&job.rest);
+}
+
 TEST(Body, FailedNumbersKeepThePreviousRecordsValues) {
   std::string out;
   ASSERT_EQ(rewrite("1 2 3 4\n5 x\n", 10, 0, 1, 0, &out), st_ok);
