@@ -55,12 +55,16 @@ void draw_counter(int64_t k) {
 // place rather than converted again.
 struct Gathered {
   int64_t k;         // the value in text, or -1 for none
-  char* start;       // the text of k: start ... text + sizeof text
+  std::size_t n;     // the length of its text
   std::size_t len;   // bytes gathered in buf
-  char text[24];
+  char text[24];     // "%4d" of k from text[0], with room behind
   char buf[4096];
 };
-Gathered gathered = {-1, nullptr, 0, {}, {}};
+Gathered gathered = {-1, 0, 0, {}, {}};
+
+// Texts of up to this many bytes, counts below 10^8, are copied this many
+// bytes at a time.
+constexpr std::size_t kShort = 8;
 
 void hand_on_gathered() {
   if (gathered.len == 0) return;
@@ -70,23 +74,34 @@ void hand_on_gathered() {
 
 void gather_counter(int64_t k) {
   Gathered* g = &gathered;
-  char* end = g->text + sizeof g->text;
   if (g->k >= 0 && k == g->k + 1) {
-    // Trailing nines become zeros; the digit before them, or the padding
-    // before them, or a new column counts up.
-    char* p = end - 1;
-    while (p >= g->start && *p == '9') *p-- = '0';
-    if (p < g->start) *--g->start = '1';
-    else if (*p == ' ') *p = '1';
-    else ++*p;
+    // Trailing nines become zeros; the digit before them counts up, or the
+    // padding before them becomes a 1, or, when all were nines, a 1 goes in
+    // front and the text grows by a zero.
+    std::size_t i = g->n;
+    while (i > 0 && g->text[i - 1] == '9') g->text[--i] = '0';
+    if (i == 0) {
+      g->text[0] = '1';
+      g->text[g->n++] = '0';
+    } else if (g->text[i - 1] == ' ') {
+      g->text[i - 1] = '1';
+    } else {
+      g->text[i - 1]++;
+    }
   } else {
-    g->start = put_counter(end, k);
+    char t[24];
+    char* end = t + sizeof t;
+    char* p = put_counter(end, k);
+    g->n = static_cast<std::size_t>(end - p);
+    std::memcpy(g->text, p, g->n);
   }
   g->k = k;
-  std::size_t n = static_cast<std::size_t>(end - g->start);
-  if (sizeof g->buf - g->len < n) hand_on_gathered();
-  std::memcpy(g->buf + g->len, g->start, n);
-  g->len += n;
+  if (sizeof g->buf - g->len < kShort + g->n) hand_on_gathered();
+  if (g->n <= kShort)
+    std::memcpy(g->buf + g->len, g->text, kShort);
+  else
+    std::memcpy(g->buf + g->len, g->text, g->n);
+  g->len += g->n;
 }
 
 }  // namespace
