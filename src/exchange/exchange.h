@@ -51,7 +51,10 @@ constexpr std::size_t kTokenMax = 256;    // longer tokens are cut
 /// that much room behind their contents.
 constexpr std::size_t kShortCopy = 32;
 constexpr std::size_t kReadBuf = 1 << 18;
-constexpr std::size_t kWriteBuf = 1 << 18;
+constexpr std::size_t kWriteBuf = 1 << 20;
+/// Every this many bytes written, their write-back to the disk is started,
+/// so that the final sync waits only for the last of them.
+constexpr long long kWriteBack = 4 << 20;
 
 /// The input stream: a file descriptor read through a large buffer. Every
 /// CR is removed and the data ends at the first Ctrl-Z as the buffer is
@@ -140,6 +143,8 @@ struct Writer {
   int fd;
   std::size_t len;
   bool failed;
+  long long written;   // bytes written to fd so far
+  long long handed;    // of them, those handed to the disk's write-back
   char buf[kWriteBuf];
 };
 static_assert(sizeof(Line::small) >= kShortCopy, "a short copy reads kShortCopy bytes");

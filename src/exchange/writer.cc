@@ -9,6 +9,7 @@ void wr_init(Writer* w, int fd) {
   w->fd = fd;
   w->len = 0;
   w->failed = false;
+  w->written = w->handed = 0;
 }
 
 bool wr_flush(Writer* w) {
@@ -20,6 +21,11 @@ bool wr_flush(Writer* w) {
       break;
     }
     off += static_cast<std::size_t>(n);
+  }
+  w->written += static_cast<long long>(off);
+  if (w->written - w->handed >= kWriteBack) {
+    start_writeback(w->fd, w->handed, w->written - w->handed);
+    w->handed = w->written;
   }
   w->len = 0;
   return !w->failed;
