@@ -353,28 +353,39 @@ struct Plain {
 
 // Returns the bytes used, or 0 when the general path must decide. The digit
 // loops count afterwards: a run too long for d is let wrap and then refused.
+// c keeps the first byte behind a run, less '0'.
 inline std::size_t scan_plain(const unsigned char* p, Plain* pl) {
   const unsigned char* q = p;
   pl->neg = *q == '-';
   if (pl->neg || *q == '+') q++;
   uint64_t d = 0;
+  unsigned c;
   const unsigned char* digits = q;
-  for (unsigned c; (c = *q - 0u - '0') < 10; q++) d = d * 10 + c;
+  while ((c = *q - 0u - '0') < 10) {
+    d = d * 10 + c;
+    q++;
+  }
   std::ptrdiff_t nd = q - digits, nf = 0;
-  if (*q == '.') {
+  if (c == '.' - 0u - '0') {
     const unsigned char* f = ++q;
-    for (unsigned c; (c = *q - 0u - '0') < 10; q++) d = d * 10 + c;
+    while ((c = *q - 0u - '0') < 10) {
+      d = d * 10 + c;
+      q++;
+    }
     nf = q - f;
   }
   if (nd + nf == 0 || nd + nf > kFastDigits) return 0;
   int e = -static_cast<int>(nf);
-  if ((*q | 0x20) == 'e') {
+  if ((c | 0x20) == 'e' - 0u - '0') {  // 'e' or 'E'
     const unsigned char* x = q + 1;
     bool neg = *x == '-';
     if (neg || *x == '+') x++;
     const unsigned char* first = x;
     unsigned v = 0;
-    for (unsigned c; (c = *x - 0u - '0') < 10; x++) v = v * 10 + c;
+    while ((c = *x - 0u - '0') < 10) {
+      v = v * 10 + c;
+      x++;
+    }
     // No digit: the letter is used up all the same, which the general path
     // does.
     if (x == first || x - first > 4) return 0;
@@ -386,8 +397,6 @@ inline std::size_t scan_plain(const unsigned char* p, Plain* pl) {
   return static_cast<std::size_t>(q - p);
 }
 
-constexpr float kPow10f[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                             1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
 constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                              1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                              1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -401,26 +410,17 @@ inline bool plain_double(const Plain& pl, double* v) {
   return true;
 }
 
-// d < 2^24 and 10^10 = 2^10 * 5^10 < 2^34 with 5^10 < 2^24 are exact
-// floats. Otherwise the correctly rounded double is rounded again, unless
-// it lies exactly halfway between two floats, where the second rounding
-// could go the wrong way, or below the normal floats, where the float
-// rounds at another place, or beyond the largest float.
+// The correctly rounded double, rounded again to a float, is the correctly
+// rounded float unless it lies exactly halfway between two floats: a point
+// halfway is a double itself, so no such point lies between the number and
+// a double nearer to it. Such a double lies between 10^-22 and
+// 2^53 * 10^22 < 2^127, well inside the normal floats, or is 0.
 inline bool plain_float(const Plain& pl, float* v) {
-  if (pl.d < (uint64_t{1} << 24) && pl.e >= -10 && pl.e <= 10) {
-    float d = static_cast<float>(pl.d);
-    float r = pl.e < 0 ? d / kPow10f[-pl.e] : d * kPow10f[pl.e];
-    *v = pl.neg ? -r : r;
-    return true;
-  }
   double d;
   if (!plain_double(pl, &d)) return false;
   uint64_t b;
   std::memcpy(&b, &d, sizeof b);
-  b &= ~(uint64_t{1} << 63);
-  constexpr uint64_t kLeast = uint64_t{1023 - 126} << 52;  // 0x1p-126
-  constexpr uint64_t kMost = 0x47EFFFFFE0000000u;          // 0x1.fffffep127
-  if (b < kLeast || b > kMost || (b & 0x1FFFFFFFu) == 0x10000000u) return false;
+  if ((b & 0x1FFFFFFFu) == 0x10000000u) return false;
   *v = static_cast<float>(d);
   return true;
 }
