@@ -481,20 +481,24 @@ bool next_number(Reader* r, float* v) {
 }
 
 int next_numbers(Reader* r, float* const* v, int n) {
+  // Where the rest of a number is surely in the buffer, it is read without
+  // a call and without refilling.
+  const unsigned char* p = r->buf + r->pos;
   int i = 0;
   for (; i < n; i++) {
-    // Where the rest of the number is surely in the buffer, without a call.
-    const unsigned char* p = r->buf + r->pos;
     while (is_space(*p)) p++;
     Plain pl;
     std::size_t k;
-    if (static_cast<std::size_t>(r->buf + r->len - p) >= kPlainMax &&
+    if (r->len - static_cast<std::size_t>(p - r->buf) >= kPlainMax &&
         (k = scan_plain(p, &pl)) != 0 && plain_float(pl, v[i])) {
-      r->pos = static_cast<std::size_t>(p + k - r->buf);
+      p += k;
       continue;
     }
-    if (!next_number(r, v[i])) break;
+    r->pos = static_cast<std::size_t>(p - r->buf);
+    if (!next_number(r, v[i])) return i;
+    p = r->buf + r->pos;
   }
+  r->pos = static_cast<std::size_t>(p - r->buf);
   return i;
 }
 
