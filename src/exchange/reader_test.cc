@@ -337,6 +337,28 @@ TEST(Numbers, ReadWholeWhereTheBufferIsRefilled) {
   }
 }
 
+TEST(Numbers, AGroupReadWholeWhereTheBufferIsRefilled) {
+  // A group whose first number fills the buffer, and the end of the buffer
+  // falling anywhere among the numbers after it.
+  const std::string rest = "-1234.5678e-2 \n 7.25  +1e1 x";
+  for (std::size_t shift = 1; shift < 40; shift++) {
+    SCOPED_TRACE(shift);
+    static Reader r;
+    TestInput in("9" + std::string(kReadBuf - 1 - shift, ' ') + rest, &r);
+    float a = 0, b = 0, c = 0, d = 0, e = 5;
+    float* v[5] = {&a, &b, &c, &d, &e};
+    ASSERT_EQ(next_numbers(&r, v, 5), 4);
+    EXPECT_EQ(a, 9.0f);
+    EXPECT_EQ(bits(b), bits(std::strtof("-1234.5678e-2", nullptr)));
+    EXPECT_EQ(c, 7.25f);
+    EXPECT_EQ(d, 10.0f);
+    EXPECT_EQ(e, 5.0f);
+    Token t;
+    ASSERT_TRUE(next_token(&r, &t));
+    EXPECT_STREQ(t.s, "x");
+  }
+}
+
 TEST(Tokens, TakenWholeWhereTheBufferIsRefilled) {
   const std::string longest(kTokenMax, 't');
   for (std::size_t shift = 0; shift < kTokenMax + 10; shift += 7) {
