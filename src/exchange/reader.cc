@@ -339,10 +339,11 @@ double ns_value(const NumScan* ns, bool is_float) {
 // The common short number, [sign] digits [. digits] [(e|E) [sign] digits]
 // with at most 19 digits and at most 4 exponent digits, converted without
 // building text: the decimal mantissa d and the power of ten e. When d and
-// 10^|e| are both exact in a float or a double, their product or quotient
-// is correctly rounded (Clinger's fast path); everything else takes the
-// general path. The scan stops at the first byte that does not fit, which
-// the NUL behind the reader's data or a token's provides.
+// 10^|e| are both exact doubles, their product or quotient is the correctly
+// rounded double (Clinger's fast path), and it gives the float too but for
+// the case plain_float names; everything else takes the general path. The
+// scan stops at the first byte that does not fit, which the NUL behind the
+// reader's data or a token's provides.
 constexpr int kFastDigits = 19;
 
 struct Plain {
