@@ -10,12 +10,20 @@
 # hundred records with /m999 /n99, where the output dwarfs the input.
 #
 #   bench/bench.sh [RECORDS] [RUNS] [DIR]     (1000000 records, 5 runs)
+#
+# The files go to DIR, on the disk to be measured; without it, to a fresh
+# temporary directory that is removed at the end.
 set -euo pipefail
 records=${1:-1000000}
 runs=${2:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
-dir=${3:-$(mktemp -d "${TMPDIR:-/tmp}/plexar-bench.XXXXXX")}
+if [ -n "${3:-}" ]; then
+  dir=$3
+else
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/plexar-bench.XXXXXX")
+  trap 'rm -rf "$dir"' EXIT
+fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=OFF \
   -DPLEXAR_SWEEPS=ON >/dev/null
