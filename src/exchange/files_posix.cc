@@ -77,3 +77,13 @@ long sys_write(int fd, const void* p, std::size_t n) {
   do r = write(fd, p, n); while (r < 0 && errno == EINTR);
   return static_cast<long>(r);
 }
+
+void start_writeback(int fd, long long offset, long long n) {
+#ifdef __linux__
+  sync_file_range(fd, offset, n, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)offset;
+  (void)n;
+#endif
+}

@@ -141,3 +141,5 @@ long sys_write(int fd, const void* p, std::size_t n) {
   if (!WriteFile(h, p, chunk(n), &put, nullptr)) return -1;
   return static_cast<long>(put);
 }
+
+void start_writeback(int, long long, long long) {}
