@@ -60,10 +60,11 @@ run() {
   shift
   mkdir -p "$scratch/$side"
   cp "$scratch/input.txt" "$scratch/$side/jwc_temp.txt"
-  local res secs status
-  res=$(cd "$scratch/$side" && "$linux/plexar_runrss" "$@" "${args[@]}" 2>&1 >/dev/null </dev/null | tail -n 1) || true
-  read -r secs _ status _ <<<"$res"
-  [ "$status" = 0 ] || { echo "$side: plexar failed: $res" >&2; exit 1; }
+  local secs status
+  (cd "$scratch/$side" && "$linux/plexar_runrss" "$scratch/$side.report" "$@" "${args[@]}" \
+    >/dev/null 2>"$scratch/$side.err" </dev/null) || true
+  read -r secs _ status _ <"$scratch/$side.report"
+  [ "${status:-}" = 0 ] || { echo "$side: plexar failed: $(cat "$scratch/$side.err")" >&2; exit 1; }
   echo "$secs"
 }
 

@@ -1,5 +1,7 @@
 // Reading the exchange file: bytes, tokens, numbers and lines.
 
+#include <emmintrin.h>  // SSE2, which every x86-64 processor has
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -30,26 +32,44 @@ inline bool is_space(int c) { return kSpaces.space[c]; }
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
-// Keeps the buffer's valid bytes free of CR, cut at Ctrl-Z: returns the new
-// length of p[0..n).
-std::size_t clean(unsigned char* p, std::size_t n, bool* ctrlz) {
-  void* z = std::memchr(p, 0x1A, n);
-  if (z != nullptr) {
-    n = static_cast<std::size_t>(static_cast<unsigned char*>(z) - p);
-    *ctrlz = true;
-  }
+// The first byte a or b in p[0..n), or nullptr; sixteen bytes a step. This
+// is memchr, written out because the Windows build takes memchr from
+// msvcrt.dll, which may go a byte at a time.
+inline unsigned char* find_either(unsigned char* p, std::size_t n, unsigned char a,
+                                unsigned char b) {
+  const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+  const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
   unsigned char* end = p + n;
-  unsigned char* out = static_cast<unsigned char*>(std::memchr(p, 0x0D, n));
+  for (; end - p >= 16; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb));
+    unsigned m = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (m != 0) return p + __builtin_ctz(m);  // GCC and Clang
+  }
+  for (; p < end; p++)
+    if (*p == a || *p == b) return p;
+  return nullptr;
+}
+
+// Keeps the buffer's valid bytes free of CR, cut at Ctrl-Z: returns the new
+// length of p[0..n). The runs between CR bytes are moved down, a run at a
+// time.
+std::size_t clean(unsigned char* p, std::size_t n, bool* ctrlz) {
+  unsigned char* end = p + n;
+  unsigned char* out = find_either(p, n, 0x0D, 0x1A);
   if (out == nullptr) return n;
-  // Move the runs between CR bytes down, a run at a time.
-  for (unsigned char* in = out + 1; in < end;) {
-    unsigned char* cr = static_cast<unsigned char*>(
-        std::memchr(in, 0x0D, static_cast<std::size_t>(end - in)));
-    unsigned char* stop = cr != nullptr ? cr : end;
+  for (unsigned char* in = out; in != end;) {
+    if (*in == 0x1A) {
+      *ctrlz = true;
+      break;
+    }
+    in++;  // past the CR
+    unsigned char* stop = find_either(in, static_cast<std::size_t>(end - in), 0x0D, 0x1A);
+    if (stop == nullptr) stop = end;
     std::size_t run = static_cast<std::size_t>(stop - in);
     std::memmove(out, in, run);
     out += run;
-    in = stop + 1;
+    in = stop;
   }
   return static_cast<std::size_t>(out - p);
 }
@@ -572,12 +592,10 @@ bool line_append(Line* l, const unsigned char* s, std::size_t n) {
 bool rest_of_line(Reader* r, Line* l) {
   l->len = 0;
   while (rd_peek(r) >= 0) {
-    const unsigned char* s = r->buf + r->pos;
+    unsigned char* s = r->buf + r->pos;
     std::size_t avail = r->len - r->pos;
-    const void* lf = std::memchr(s, '\n', avail);
-    std::size_t n = lf != nullptr
-        ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - s) + 1
-        : avail;
+    const unsigned char* lf = find_either(s, avail, '\n', '\n');
+    std::size_t n = lf != nullptr ? static_cast<std::size_t>(lf - s) + 1 : avail;
     if (!line_append(l, s, n)) return false;
     r->pos += n;
     if (lf != nullptr) return true;
