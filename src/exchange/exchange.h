@@ -14,8 +14,10 @@ enum Status {
   st_not_synced,    // replaced, but the directory could not be synced
   st_not_replaced,  // the result is complete, but it could not take the place
                     // of jwc_temp.txt
-  st_not_open,      // a file could not be opened or is not a regular file
-  st_not_read,      // reading jwc_temp.txt failed after it was opened
+  st_not_open,      // a file could not be opened or is not a regular file, or
+                    // the exchange could not be locked
+  st_not_read,      // reading jwc_temp.txt failed after it was opened, or
+                    // another program changed it meanwhile
   st_not_written,   // a write, flush, sync or close of temp.txt failed
   st_no_separator,  // the input ended before a line that is exactly "#"
   st_no_memory,     // a long rest of line could not get a buffer
