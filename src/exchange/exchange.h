@@ -24,6 +24,8 @@ enum Status {
   st_domain,        // floating-point faults
   st_divide_by_0,
   st_overflow,
+  st_interrupted,   // Ctrl-C or Ctrl-Break (Windows)
+  st_hung_up,       // the console window closed, or the session ended (Windows)
   st_count,         // not a status: the number of them
 };
 

@@ -650,10 +650,14 @@ void keep_result() {
 void abandon_result() {
   enter();
   if (made == md_open && made_handle != INVALID_HANDLE_VALUE) {
-    // The file goes when its last handle is closed, at the end of the
-    // process.
+    // Marked for deletion, the file goes with its last handle, which is
+    // closed here rather than left to the end of the process: the caller
+    // may see the process end before the system has closed its handles.
+    // Another thread may still be writing through it; it is about to end.
     FILE_DISPOSITION_INFO del = {TRUE};
     SetFileInformationByHandle(made_handle, FileDispositionInfo, &del, sizeof del);
+    CloseHandle(made_handle);
+    made_handle = INVALID_HANDLE_VALUE;
   } else if (made == md_closed) {
     delete_made();
   }

@@ -145,6 +145,10 @@ constexpr Outcome kOutcomes[] = {
     {st_domain, "Floating point error: Domain.\n", to_stderr, 1, tf_partial, false},
     {st_divide_by_0, "Floating point error: Divide by 0.\n", to_stderr, 1, tf_partial, false},
     {st_overflow, "Floating point error: Overflow.\n", to_stderr, 1, tf_partial, false},
+    // The Windows console-control handler ends the program with these; on
+    // POSIX the signal itself ends it, after the same clean-up.
+    {st_interrupted, nullptr, to_stdout, 130, tf_removed, false},
+    {st_hung_up, nullptr, to_stdout, 129, tf_removed, false},
 };
 
 constexpr bool every_status_has_its_row() {
@@ -260,6 +264,8 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
   line_free(&j->rest);
   return st;
 }
+
+int exit_status_of(Status st) { return outcome_of(st).exit_status; }
 
 int plexar_main(int argc, char** argv) {
   Options o;

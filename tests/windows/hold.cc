@@ -15,6 +15,13 @@
 //   plexar_hold rewrite FILE WHEN FROM
 //                                 once WHEN exists, writes FILE over in
 //                                 place with the bytes of FROM
+//   plexar_hold event EV FILE BYTES ARGS...
+//                                 runs plexar's own main with ARGS in this
+//                                 process, and once FILE holds BYTES bytes,
+//                                 hands the console event EV (c, break,
+//                                 close, logoff, shutdown) to plexar's
+//                                 handler on a thread of its own, as the
+//                                 system does (Wine cannot send these)
 //   plexar_hold crash             dies of an access violation
 //
 // open, scan, lock and exchange create FILE.held (exchange: exchange.held)
@@ -140,6 +147,56 @@ int rewrite(const char* name, const char* when, const char* from) {
   return ok ? 0 : 1;
 }
 
+struct Event {
+  DWORD ev;
+  std::wstring file;
+  long long bytes;
+};
+Event event;
+
+DWORD WINAPI deliver(LPVOID) {
+  end_on_console_event(event.ev);
+  return 0;
+}
+
+DWORD WINAPI watch(LPVOID) {
+  for (;;) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (GetFileAttributesExW(event.file.c_str(), GetFileExInfoStandard, &a) &&
+        (static_cast<long long>(a.nFileSizeHigh) << 32 | a.nFileSizeLow) >= event.bytes)
+      break;
+    Sleep(1);
+  }
+  // As the system does: a thread of its own for the handler.
+  HANDLE t = CreateThread(nullptr, 0, deliver, nullptr, 0, nullptr);
+  if (t != nullptr) WaitForSingleObject(t, INFINITE);
+  return 0;
+}
+
+int run_with_event(char** argv, int argc) {
+  static const struct {
+    const char* name;
+    DWORD ev;
+  } events[] = {{"c", CTRL_C_EVENT},
+                {"break", CTRL_BREAK_EVENT},
+                {"close", CTRL_CLOSE_EVENT},
+                {"logoff", CTRL_LOGOFF_EVENT},
+                {"shutdown", CTRL_SHUTDOWN_EVENT}};
+  bool known = false;
+  for (const auto& e : events)
+    if (std::strcmp(argv[2], e.name) == 0) {
+      event.ev = e.ev;
+      known = true;
+    }
+  if (!known) return 2;
+  event.file = wide(argv[3]);
+  event.bytes = std::atoll(argv[4]);
+  if (CreateThread(nullptr, 0, watch, nullptr, 0, nullptr) == nullptr) return 2;
+  // plexar's own command line: the program name, then ARGS.
+  argv[4] = argv[0];
+  return plexar_main(argc - 4, argv + 4);
+}
+
 DWORD ms_arg(int argc, char** argv, int at) {
   return argc > at ? static_cast<DWORD>(std::atol(argv[at])) : 60000;
 }
@@ -184,6 +241,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(what, "sd") == 0) return print_sd(argv[2]);
   if (argc == 4 && std::strcmp(what, "sd") == 0) return set_sd(argv[2], argv[3]);
   if (argc == 5 && std::strcmp(what, "rewrite") == 0) return rewrite(argv[2], argv[3], argv[4]);
+  if (argc >= 5 && std::strcmp(what, "event") == 0) return run_with_event(argv, argc);
   std::fputs("usage: see hold.cc\n", stderr);
   return 2;
 }
