@@ -21,7 +21,9 @@ d=$work/run
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8 SHELL=/bin/sh
 unset TMUX TMUX_PANE
-printf 'set -g status off\nset -g remain-on-exit off\n' >"$work/tmux.conf"
+# The server stays up between the sessions, one for each signal: a server
+# that ends with its last session races the next session's start.
+printf 'set -g status off\nset -g remain-on-exit off\nset -s exit-empty off\n' >"$work/tmux.conf"
 t() { tmux -u -S "$work/sock" -f "$work/tmux.conf" "$@"; }
 at_exit 't kill-server >/dev/null 2>&1'
 t new-session -d -s probe -x 80 -y 25 "exec sleep 3600" 2>/dev/null || skip "tmux cannot start a session"

@@ -13,8 +13,8 @@
 //   plexar_hold sd FILE [SDDL]    prints FILE's owner, group and access
 //                                 list as SDDL, or sets the access list
 //   plexar_hold rewrite FILE WHEN FROM
-//                                 once WHEN exists, writes FILE over in
-//                                 place with the bytes of FROM
+//                                 once the file WHEN holds bytes, writes
+//                                 FILE over in place with the bytes of FROM
 //   plexar_hold event EV FILE BYTES ARGS...
 //                                 runs plexar's own main with ARGS in this
 //                                 process, and once FILE holds BYTES bytes,
@@ -122,9 +122,15 @@ int set_sd(const char* name, const char* sddl) {
   return ok ? 0 : 1;
 }
 
+bool holds_bytes(const std::wstring& name) {
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  return GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &a) &&
+         (a.nFileSizeHigh != 0 || a.nFileSizeLow != 0);
+}
+
 int rewrite(const char* name, const char* when, const char* from) {
   std::wstring w = wide(when);
-  for (int n = 0; n < 12000 && !exists(w); n++) Sleep(1);
+  for (int n = 0; n < 12000 && !holds_bytes(w); n++) Sleep(1);
   std::FILE* in = std::fopen(from, "rb");
   if (in == nullptr) return 1;
   HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,

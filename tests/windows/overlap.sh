@@ -119,7 +119,8 @@ if exchange 60000; then
   verdict "a lock whose holder was killed" "$why"
 fi
 
-# Written over in place while it is read.
+# Written over in place while it is read: once temp.txt holds the first
+# bytes of the result, the host's file is far into its second pass.
 fresh rewritten
 printf 'another program wrote this\r\n' >"$work/other"
 (cd "$dir" && exec "${emu[@]}" "$hold" rewrite jwc_temp.txt temp.txt "$work/other" >"$dir.hold" 2>&1 </dev/null) &
