@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Instructions per output line, counted by callgrind (repeatable on a busy
-# machine, unlike wall time), on line segments only: every output line then
-# holds four numbers.
+# machine, unlike wall time), with /x50 /y30 /m2 /n2: on the generator's
+# records (line segments, positioned records and group tokens), and on line
+# segments only, where every output line holds four numbers. The start of
+# the program, which does not grow with the input, is counted too.
 #
-#   bench/callgrind.sh [RECORDS]
+#   bench/callgrind.sh [RECORDS]     (20000 records)
 set -euo pipefail
 records=${1:-20000}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,10 +17,21 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=OFF \
   -DPLEXAR_SWEEPS=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
-"$build/plexar_bigfile" "$records" 1 segments >"$dir/jwc_temp.txt"
-(cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/cg.out" \
-  "$build/plexar" /x50 /y30 /m2 /n2 >/dev/null 2>"$dir/vg.log")
-ir=$(grep -E '^(summary|totals):' "$dir/cg.out" | head -n 1 | awk '{print $2}')
-lines=$(( $(wc -l <"$dir/jwc_temp.txt") - 9 ))  # less the header, separator and trailing tokens
-awk -v ir="$ir" -v lines="$lines" 'BEGIN {
-  printf "%d instructions for %d output lines: %.0f per line\n", ir, lines, ir / lines }'
+# count NAME [segments]
+count() {
+  local name=$1
+  shift
+  "$build/plexar_bigfile" "$records" 1 "$@" >"$dir/jwc_temp.txt"
+  (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file="$dir/cg.out" \
+    "$build/plexar" /x50 /y30 /m2 /n2 >/dev/null 2>"$dir/vg.log")
+  local ir lines
+  ir=$(grep -E '^(summary|totals):' "$dir/cg.out" | head -n 1 | awk '{print $2}')
+  # The header's four lines, the separator and the four remembered tokens
+  # are no copies.
+  lines=$(($(wc -l <"$dir/jwc_temp.txt") - 9))
+  awk -v name="$name" -v ir="$ir" -v lines="$lines" 'BEGIN {
+    printf "%-15s %d instructions for %d output lines: %.0f per line\n", name ":", ir, lines, ir / lines }'
+}
+
+count "records"
+count "segments only" segments

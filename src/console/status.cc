@@ -43,11 +43,9 @@ void put_field(int col, const char* s, std::size_t n) {
   console_write(s, n);
 }
 
-void draw_counter(int64_t k) {
-  // "%4d": right-aligned in four columns, never cut. A file receives every
-  // value, so this is on the hot path.
-  char text[24];
-  char* end = text + sizeof text;
+// "%4d" of k, written backwards from end: right-aligned in four columns,
+// never cut. Returns where it begins.
+char* put_counter(char* end, int64_t k) {
   char* p = end;
   uint64_t u = k < 0 ? 0u - static_cast<uint64_t>(k) : static_cast<uint64_t>(k);
   do {
@@ -56,6 +54,13 @@ void draw_counter(int64_t k) {
   } while (u != 0);
   if (k < 0) *--p = '-';
   while (end - p < 4) *--p = ' ';
+  return p;
+}
+
+void draw_counter(int64_t k) {
+  char text[24];
+  char* end = text + sizeof text;
+  char* p = put_counter(end, k);
   std::size_t n = static_cast<std::size_t>(end - p);
   // A count cut at the screen's edge would read as another number: one that
   // does not fit whole blanks the visible part of its field instead.
@@ -66,6 +71,61 @@ void draw_counter(int64_t k) {
     n = static_cast<std::size_t>(room);
   }
   put_field(kCounterCol, p, n);
+}
+
+// A file or a pipe receives every counter value, one per body token, so
+// they are gathered here and handed on a few kilobytes at a time. Since
+// the count grows by one from token to token, its text is counted up in
+// place rather than converted again.
+struct Gathered {
+  int64_t k;         // the value in text, or -1 for none
+  std::size_t n;     // the length of its text
+  std::size_t len;   // bytes gathered in buf
+  char text[24];     // "%4d" of k from text[0], with room behind
+  char buf[4096];
+};
+Gathered gathered = {-1, 0, 0, {}, {}};
+
+// Texts of up to this many bytes, counts below 10^8, are copied this many
+// bytes at a time.
+constexpr std::size_t kShort = 8;
+
+void hand_on_gathered() {
+  if (gathered.len == 0) return;
+  console_write(gathered.buf, gathered.len);
+  gathered.len = 0;
+}
+
+void gather_counter(int64_t k) {
+  Gathered* g = &gathered;
+  if (g->k >= 0 && k == g->k + 1) {
+    // Trailing nines become zeros; the digit before them counts up, or the
+    // padding before them becomes a 1, or, when all were nines, a 1 goes in
+    // front and the text grows by a zero.
+    std::size_t i = g->n;
+    while (i > 0 && g->text[i - 1] == '9') g->text[--i] = '0';
+    if (i == 0) {
+      g->text[0] = '1';
+      g->text[g->n++] = '0';
+    } else if (g->text[i - 1] == ' ') {
+      g->text[i - 1] = '1';
+    } else {
+      g->text[i - 1]++;
+    }
+  } else {
+    char t[24];
+    char* end = t + sizeof t;
+    char* p = put_counter(end, k);
+    g->n = static_cast<std::size_t>(end - p);
+    std::memcpy(g->text, p, g->n);
+  }
+  g->k = k;
+  if (sizeof g->buf - g->len < kShort + g->n) hand_on_gathered();
+  if (g->n <= kShort)
+    std::memcpy(g->buf + g->len, g->text, kShort);
+  else
+    std::memcpy(g->buf + g->len, g->text, g->n);
+  g->len += g->n;
 }
 
 }  // namespace
@@ -166,7 +226,7 @@ void show_label() {
 
 void show_counter(int64_t k) {
   if (!console_is_terminal()) {
-    draw_counter(k);
+    gather_counter(k);
     return;
   }
   held.pending = true;
@@ -184,6 +244,7 @@ void show_counter(int64_t k) {
 }
 
 void status_flush() {
+  hand_on_gathered();
   if (held.pending) {
     held.pending = false;
     draw_counter(held.k);

@@ -35,6 +35,10 @@ long sys_read(int fd, void* p, std::size_t n);
 /// Bytes written (possibly fewer than n), or -1 on failure; retried when
 /// interrupted.
 long sys_write(int fd, const void* p, std::size_t n);
+/// Asks the system to start bringing the n bytes written from offset on to
+/// the disk, without waiting for them, so that the final sync waits only for
+/// the rest. Only a hint: nothing where the system has no such call.
+void start_writeback(int fd, long long offset, long long n);
 
 // The run's own steps, in the order it takes them.
 

@@ -218,6 +218,16 @@ long sys_write(int fd, const void* p, std::size_t n) {
   return static_cast<long>(r);
 }
 
+void start_writeback(int fd, long long offset, long long n) {
+#ifdef __linux__
+  sync_file_range(fd, offset, n, SYNC_FILE_RANGE_WRITE);
+#else
+  (void)fd;
+  (void)offset;
+  (void)n;
+#endif
+}
+
 Status lock_exchange() {
   failure.set = false;
   int d = open(".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);

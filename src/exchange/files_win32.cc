@@ -355,6 +355,8 @@ long sys_write(int fd, const void* p, std::size_t n) {
   return static_cast<long>(put);
 }
 
+void start_writeback(int, long long, long long) {}
+
 Status lock_exchange() {
   failure.set = false;
   held_deadline = 0;

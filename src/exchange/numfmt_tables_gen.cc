@@ -1,5 +1,5 @@
 // numfmt_tables_gen: makes numfmt_tables.inc, the two tables of powers of
-// ten that the number writer (numfmt.cc) scales and compares by.
+// ten that the number writer (numfmt.h) scales and compares by.
 //
 //   build/tests/numfmt_tables_gen > src/exchange/numfmt_tables.inc
 //   build/tests/numfmt_tables_gen --check src/exchange/numfmt_tables.inc
@@ -201,8 +201,8 @@ std::string tables() {
   std::string out;
   char s[160];
   out +=
-      "// The powers of ten of the number writer, numfmt.cc, which includes this\n"
-      "// file inside its anonymous namespace, where u64 is std::uint64_t. Made by\n"
+      "// The powers of ten of the number writer, numfmt.h, which includes this\n"
+      "// file inside its namespace numfmt, where u64 is std::uint64_t. Made by\n"
       "// numfmt_tables_gen.cc, which says how to make it again: do not edit.\n"
       "\n"
       "// kPow10[k - kPowMin] = round(10^k * 2^(63 - floor(k * log2 10))), rounded to\n"

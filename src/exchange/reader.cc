@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
@@ -14,10 +15,18 @@
 
 namespace {
 
-// White space is exactly these six bytes; bytes 0x80 to 0xFF are ordinary.
-inline bool is_space(int c) {
-  return c == ' ' || (c >= 0x09 && c <= 0x0D);
-}
+// White space is exactly the six bytes tab, LF, VT, FF, CR and space;
+// bytes 0x80 to 0xFF are ordinary.
+struct SpaceTable {
+  bool space[256];
+  constexpr SpaceTable() : space() {
+    for (int c = 0x09; c <= 0x0D; c++) space[c] = true;
+    space[' '] = true;
+  }
+};
+constexpr SpaceTable kSpaces;
+
+inline bool is_space(int c) { return kSpaces.space[c]; }
 
 inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -52,6 +61,7 @@ void rd_init(Reader* r, int fd) {
   r->pos = r->len = 0;
   r->end = false;
   r->failed = false;
+  r->buf[0] = '\0';
 }
 
 bool rd_more(Reader* r) {
@@ -60,6 +70,7 @@ bool rd_more(Reader* r) {
   std::memmove(r->buf, r->buf + r->pos, keep);
   r->pos = 0;
   r->len = keep;
+  r->buf[keep] = '\0';
   while (r->len == keep) {  // a read of CR bytes only brings nothing
     long n = sys_read(r->fd, r->buf + keep, kReadBuf - keep);
     if (n <= 0) {
@@ -69,6 +80,7 @@ bool rd_more(Reader* r) {
     }
     bool ctrlz = false;
     r->len = keep + clean(r->buf + keep, static_cast<std::size_t>(n), &ctrlz);
+    r->buf[r->len] = '\0';
     if (ctrlz) {
       r->end = true;
       return r->len > keep;
@@ -77,26 +89,46 @@ bool rd_more(Reader* r) {
   return true;
 }
 
-RecordKind record_kind(const char* aa) {
-  for (const char* k : kPositionedPrefixes)
-    if (std::strcmp(aa, k) == 0) return rk_positioned;
-  for (const char* k : kAttributePrefixes)
-    if (std::strcmp(aa, k) == 0) return rk_attribute;
-  return rk_segment;
+namespace {
+
+// Reads until at least want bytes are unread, or the data ends.
+void rd_fill(Reader* r, std::size_t want) {
+  while (r->len - r->pos < want && rd_more(r)) {
+  }
 }
 
-bool next_token(Reader* r, Token* t) {
-  int c;
-  while ((c = rd_peek(r)) >= 0 && is_space(c)) r->pos++;
-  if (c < 0) return false;
-  std::size_t n = 0;
-  while (n < kTokenMax && (c = rd_peek(r)) >= 0 && !is_space(c)) {
-    t->s[n++] = static_cast<char>(c);
-    r->pos++;
+// Skips white space; false when the data ends first. The NUL behind the
+// data stops the scan.
+inline bool skip_space(Reader* r) {
+  for (;;) {
+    const unsigned char* p = r->buf + r->pos;
+    while (is_space(*p)) p++;
+    r->pos = static_cast<std::size_t>(p - r->buf);
+    if (r->pos < r->len) return true;
+    if (!rd_more(r)) return false;
   }
-  t->s[n] = '\0';
-  t->len = n;
-  return true;
+}
+
+// The kind of every prefix of two lower-case letters, from the two lists
+// (a prefix of other bytes in a list would not compile); all other prefixes
+// begin line segments.
+struct KindTable {
+  unsigned char kind[26][26];
+  constexpr KindTable() : kind() {
+    for (const char* k : kPositionedPrefixes) kind[k[0] - 'a'][k[1] - 'a'] = rk_positioned;
+    for (const char* k : kAttributePrefixes) kind[k[0] - 'a'][k[1] - 'a'] = rk_attribute;
+  }
+};
+constexpr KindTable kKinds;
+
+}  // namespace
+
+RecordKind record_kind(const char* s) {
+  unsigned a = static_cast<unsigned char>(s[0]) - 'a';
+  if (a >= 26) return rk_segment;
+  unsigned b = static_cast<unsigned char>(s[1]) - 'a';
+  if (b >= 26) return rk_segment;
+  return static_cast<RecordKind>(kKinds.kind[a][b]);
 }
 
 // ---------------------------------------------------------------------------
@@ -304,65 +336,104 @@ double ns_value(const NumScan* ns, bool is_float) {
   return v;
 }
 
-// The common plain decimal, [sign] digits [. digits] with at most 19
-// digits and no exponent, converted without building text. The decimal
-// mantissa d is exact in a double when below 2^53, and so is 10^k for
-// k <= 22, so their quotient is the correctly rounded double (Clinger's fast
-// path). Rounding that double again to a float gives the correctly rounded
-// float unless the double fell exactly on a point halfway between two
-// floats; those, and everything else, take the general path. p must be
-// followed, within 22 bytes, by a byte that is no digit (a NUL will do).
-// Returns the bytes used, or 0.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// The common short number, [sign] digits [. digits] [(e|E) [sign] digits]
+// with at most 19 digits and at most 4 exponent digits, converted without
+// building text: the decimal mantissa d and the power of ten e. When d and
+// 10^|e| are both exact doubles, their product or quotient is the correctly
+// rounded double (Clinger's fast path), and it gives the float too but for
+// the case plain_float names; everything else takes the general path. The
+// scan stops at the first byte that does not fit, which the NUL behind the
+// reader's data or a token's provides.
 constexpr int kFastDigits = 19;
 
-std::size_t fast_decimal(const unsigned char* p, bool is_float, double* v) {
+struct Plain {
+  bool neg;
+  uint64_t d;
+  int e;
+};
+
+// Returns the bytes used, or 0 when the general path must decide. The digit
+// loops count afterwards: a run too long for d is let wrap and then refused.
+// c keeps the first byte behind a run, less '0'.
+inline std::size_t scan_plain(const unsigned char* p, Plain* pl) {
   const unsigned char* q = p;
-  bool neg = *q == '-';
-  if (neg || *q == '+') q++;
+  pl->neg = *q == '-';
+  if (pl->neg || *q == '+') q++;
   uint64_t d = 0;
-  int nd = 0, frac = 0;
-  for (; is_digit(*q); q++) {
-    if (++nd > kFastDigits) return 0;
-    d = d * 10 + static_cast<uint64_t>(*q - '0');
+  unsigned c;
+  const unsigned char* digits = q;
+  while ((c = *q - 0u - '0') < 10) {
+    d = d * 10 + c;
+    q++;
   }
-  if (*q == '.') {
-    for (q++; is_digit(*q); q++, frac++) {
-      if (++nd > kFastDigits) return 0;
-      d = d * 10 + static_cast<uint64_t>(*q - '0');
+  std::ptrdiff_t nd = q - digits, nf = 0;
+  if (c == '.' - 0u - '0') {
+    const unsigned char* f = ++q;
+    while ((c = *q - 0u - '0') < 10) {
+      d = d * 10 + c;
+      q++;
     }
+    nf = q - f;
   }
-  if (nd == 0 || *q == 'e' || *q == 'E' || d >= (uint64_t{1} << 53)) return 0;
-  double r = static_cast<double>(d) / kPow10[frac];
-  if (is_float && d != 0) {
-    uint64_t b;
-    std::memcpy(&b, &r, sizeof b);
-    // Below the normal floats the float rounds at another place; at a
-    // halfway point the second rounding could go the wrong way.
-    if (r < 0x1p-126 || r > 0x1.fffffep127 || (b & 0x1FFFFFFFu) == 0x10000000u) return 0;
+  if (nd + nf == 0 || nd + nf > kFastDigits) return 0;
+  int e = -static_cast<int>(nf);
+  if ((c | 0x20) == 'e' - 0u - '0') {  // 'e' or 'E'
+    const unsigned char* x = q + 1;
+    bool neg = *x == '-';
+    if (neg || *x == '+') x++;
+    const unsigned char* first = x;
+    unsigned v = 0;
+    while ((c = *x - 0u - '0') < 10) {
+      v = v * 10 + c;
+      x++;
+    }
+    // No digit: the letter is used up all the same, which the general path
+    // does.
+    if (x == first || x - first > 4) return 0;
+    e += neg ? -static_cast<int>(v) : static_cast<int>(v);
+    q = x;
   }
-  *v = neg ? -r : r;
+  pl->d = d;
+  pl->e = e;
   return static_cast<std::size_t>(q - p);
 }
 
-}  // namespace
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-bool next_number(Reader* r, float* v) {
-  int c;
-  while ((c = rd_peek(r)) >= 0 && is_space(c)) r->pos++;
-  if (r->len - r->pos > kFastDigits + 3) {
-    double d;
-    std::size_t n = fast_decimal(r->buf + r->pos, true, &d);
-    if (n != 0) {
-      *v = static_cast<float>(d);
-      r->pos += n;
-      return true;
-    }
-  }
+// d < 2^53 and 10^k for k <= 22 are exact doubles.
+inline bool plain_double(const Plain& pl, double* v) {
+  if (pl.d >= (uint64_t{1} << 53) || pl.e < -22 || pl.e > 22) return false;
+  double d = static_cast<double>(pl.d);
+  double r = pl.e < 0 ? d / kPow10[-pl.e] : d * kPow10[pl.e];
+  *v = pl.neg ? -r : r;
+  return true;
+}
+
+// The correctly rounded double, rounded again to a float, is the correctly
+// rounded float unless it lies exactly halfway between two floats: a point
+// halfway is a double itself, so no such point lies between the number and
+// a double nearer to it. Such a double lies between 10^-22 and
+// 2^53 * 10^22 < 2^127, well inside the normal floats, or is 0.
+inline bool plain_float(const Plain& pl, float* v) {
+  double d;
+  if (!plain_double(pl, &d)) return false;
+  uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  if ((b & 0x1FFFFFFFu) == 0x10000000u) return false;
+  *v = static_cast<float>(d);
+  return true;
+}
+
+// The bytes a number on the fast path can take, and the byte after them.
+constexpr std::size_t kPlainMax = 1 + kFastDigits + 1 + 1 + 1 + 4 + 1;
+
+// The general path: byte by byte, then the digit string converted.
+__attribute__((noinline)) bool number_by_digits(Reader* r, float* v) {
   NumScan ns;
   ns_init(&ns, true);
+  int c = r->buf[r->pos];
   while (ns_feed(&ns, c)) {
     r->pos++;
     c = rd_peek(r);
@@ -372,9 +443,63 @@ bool next_number(Reader* r, float* v) {
   return true;
 }
 
+}  // namespace
+
+bool next_token(Reader* r, Token* t) {
+  if (!skip_space(r)) return false;
+  // The whole token, cut or not, is then in the buffer.
+  if (r->len - r->pos <= kTokenMax) rd_fill(r, kTokenMax + 1);
+  const unsigned char* p = r->buf + r->pos;
+  const std::size_t avail = r->len - r->pos;
+  Plain pl;
+  std::size_t n = scan_plain(p, &pl);
+  t->is_number = n != 0 && (n == avail || is_space(p[n])) && plain_double(pl, &t->number);
+  if (!t->is_number) {
+    const std::size_t lim = avail < kTokenMax ? avail : kTokenMax;
+    for (n = 0; n < lim && !is_space(p[n]);) n++;
+  }
+  // The buffer has kShortCopy bytes behind its data.
+  if (n <= kShortCopy)
+    std::memcpy(t->s, p, kShortCopy);
+  else
+    std::memcpy(t->s, p, n);
+  t->s[n] = '\0';
+  t->len = n;
+  r->pos += n;
+  return true;
+}
+
+bool next_number(Reader* r, float* v) {
+  if (!skip_space(r)) return false;
+  if (r->len - r->pos < kPlainMax) rd_fill(r, kPlainMax);
+  Plain pl;
+  std::size_t n = scan_plain(r->buf + r->pos, &pl);
+  if (n != 0 && plain_float(pl, v)) {
+    r->pos += n;
+    return true;
+  }
+  return number_by_digits(r, v);
+}
+
 int next_numbers(Reader* r, float* const* v, int n) {
+  // Where the rest of a number is surely in the buffer, it is read without
+  // a call and without refilling.
+  const unsigned char* p = r->buf + r->pos;
   int i = 0;
-  while (i < n && next_number(r, v[i])) i++;
+  for (; i < n; i++) {
+    while (is_space(*p)) p++;
+    Plain pl;
+    std::size_t k;
+    if (r->len - static_cast<std::size_t>(p - r->buf) >= kPlainMax &&
+        (k = scan_plain(p, &pl)) != 0 && plain_float(pl, v[i])) {
+      p += k;
+      continue;
+    }
+    r->pos = static_cast<std::size_t>(p - r->buf);
+    if (!next_number(r, v[i])) return i;
+    p = r->buf + r->pos;
+  }
+  r->pos = static_cast<std::size_t>(p - r->buf);
   return i;
 }
 
@@ -391,8 +516,10 @@ std::size_t scan_number(const char* s, std::size_t n, bool allow_infnan,
 
 double token_number(const char* s) {
   double v;
-  // A token is NUL-terminated, which bounds the fast path.
-  if (fast_decimal(reinterpret_cast<const unsigned char*>(s), false, &v) != 0) return v;
+  // A token is NUL-terminated, which ends the fast path's scan.
+  Plain pl;
+  if (scan_plain(reinterpret_cast<const unsigned char*>(s), &pl) != 0 && plain_double(pl, &v))
+    return v;
   if (scan_number(s, std::strlen(s), true, &v) == 0)
     return s[0] == '-' ? -0.0 : 0.0;
   if (std::isinf(v)) {

@@ -295,3 +295,132 @@ TEST(Lines, SeparatorFoundAcrossARefill) {
   ASSERT_TRUE(next_token(&r, &t));
   EXPECT_STREQ(t.s, "body");
 }
+
+TEST(Numbers, ExponentFormsAgreeWithStrtof) {
+  // Rows on the edges of the reader's short cuts, each read as it stands
+  // and followed by more data; strtof is the oracle.
+  const char* rows[] = {
+      "1.234567e+03", "-2.500000e-01", "9.999999e-01", "-0.000000e+00",
+      "16777215", "16777216", "16777215e-10", "16777215e10",  // a float's exact range
+      "16777217e-10", "1e10", "1e11", "1e-10", "1e-11",
+      "1e0001", "1e00001", "1e0000000000000000000000001",     // exponent digits
+      "123456789012345678e-22", "123456789012345678e-23",     // a double's exact powers
+      "9007199254740991e22", "9007199254740992e22",
+      "1000000536441803e-15",      // halfway between two floats as a double
+      "3.402823e+38", "3.4028235e+38", "3.402824e+38",   // the largest float, and beyond
+      "1.175494e-38", "1.175494351e-38", "1.1754942e-38", "1.4e-45",  // the smallest normal, subnormals
+      "0000000000000000001.5e1", "1234567890123456789e-5", "12345678901234567890e-5",
+  };
+  for (const char* row : rows) {
+    for (const char* behind : {"", " 7"}) {
+      SCOPED_TRACE(std::string(row) + behind);
+      NumResult n = number_of(std::string(row) + behind);
+      EXPECT_TRUE(n.ok);
+      EXPECT_EQ(bits(n.v), bits(std::strtof(row, nullptr))) << "gave " << n.v;
+      EXPECT_EQ(n.rest, behind);
+    }
+  }
+}
+
+TEST(Numbers, ReadWholeWhereTheBufferIsRefilled) {
+  // The number begins at every place around the end of the first buffer.
+  const std::string num = "-1234.5678e-2";
+  for (std::size_t shift = 0; shift < 40; shift++) {
+    static Reader r;
+    TestInput in(std::string(kReadBuf - shift, ' ') + num + " 7 x", &r);
+    float a = 0, b = 0;
+    ASSERT_TRUE(next_number(&r, &a)) << shift;
+    EXPECT_EQ(bits(a), bits(std::strtof(num.c_str(), nullptr))) << shift;
+    ASSERT_TRUE(next_number(&r, &b)) << shift;
+    EXPECT_EQ(b, 7.0f) << shift;
+    EXPECT_FALSE(next_number(&r, &b)) << shift;
+  }
+}
+
+TEST(Numbers, AGroupReadWholeWhereTheBufferIsRefilled) {
+  // A group whose first number fills the buffer, and the end of the buffer
+  // falling anywhere among the numbers after it.
+  const std::string rest = "-1234.5678e-2 \n 7.25  +1e1 x";
+  for (std::size_t shift = 1; shift < 40; shift++) {
+    SCOPED_TRACE(shift);
+    static Reader r;
+    TestInput in("9" + std::string(kReadBuf - 1 - shift, ' ') + rest, &r);
+    float a = 0, b = 0, c = 0, d = 0, e = 5;
+    float* v[5] = {&a, &b, &c, &d, &e};
+    ASSERT_EQ(next_numbers(&r, v, 5), 4);
+    EXPECT_EQ(a, 9.0f);
+    EXPECT_EQ(bits(b), bits(std::strtof("-1234.5678e-2", nullptr)));
+    EXPECT_EQ(c, 7.25f);
+    EXPECT_EQ(d, 10.0f);
+    EXPECT_EQ(e, 5.0f);
+    Token t;
+    ASSERT_TRUE(next_token(&r, &t));
+    EXPECT_STREQ(t.s, "x");
+  }
+}
+
+TEST(Tokens, TakenWholeWhereTheBufferIsRefilled) {
+  const std::string longest(kTokenMax, 't');
+  for (std::size_t shift = 0; shift < kTokenMax + 10; shift += 7) {
+    SCOPED_TRACE(shift);
+    auto t = tokens_of(std::string(kReadBuf - shift, '\n') + "abc " + longest + "uv w");
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0], "abc");
+    EXPECT_EQ(t[1], longest);
+    EXPECT_EQ(t[2], "uv");  // the rest of the token that was cut
+    EXPECT_EQ(t[3], "w");
+  }
+}
+
+TEST(RecordKinds, ByTheFirstTwoBytes) {
+  const struct {
+    const char* s;
+    RecordKind kind;
+  } rows[] = {
+      {"pt", rk_positioned}, {"ci", rk_positioned}, {"ch", rk_positioned},
+      {"cv", rk_positioned}, {"cs", rk_positioned}, {"cr", rk_positioned},
+      {"co", rk_positioned}, {"cp", rk_positioned}, {"ct", rk_positioned},
+      {"ctext", rk_positioned},  // the rest of the token does not count
+      {"lg", rk_attribute}, {"ly", rk_attribute}, {"lt", rk_attribute},
+      {"lc", rk_attribute}, {"cn", rk_attribute}, {"pn", rk_attribute},
+      {"lg10", rk_attribute},
+      {"c", rk_segment}, {"", rk_segment}, {"cq", rk_segment}, {"za", rk_segment},
+      {"CI", rk_segment}, {"Ci", rk_segment}, {"cI", rk_segment},  // lower case only
+      {"-ci", rk_segment}, {"1.5", rk_segment}, {"hs", rk_segment},
+      {"c\xe9", rk_segment}, {"\x83\x74", rk_segment},
+  };
+  for (const auto& row : rows) EXPECT_EQ(record_kind(row.s), row.kind) << '"' << row.s << '"';
+  // A byte 0 ends the prefix.
+  EXPECT_EQ(record_kind(std::string("c\0i", 3).c_str()), rk_segment);
+}
+
+TEST(Tokens, ANumberTokenCarriesTheValueTokenNumberGives) {
+  const struct {
+    const char* text;
+    bool is_number;
+  } rows[] = {
+      {"10", true}, {"-1234.5678", true}, {"+.5", true}, {"5.", true},
+      {"1.234567e+03", true}, {"-0", true}, {"0.1", true},
+      {"12abc", false},                  // a number, but not the whole token
+      {"1e", false}, {"2e+", false},     // the letter is used up: the general path
+      {"1e00001", false},                // five exponent digits
+      {"12345678901234567890", false},   // twenty digits
+      {"9007199254740993", false},       // above 2^53
+      {"+INF", false}, {"-NAN", false}, {"-", false}, {".", false}, {"ci", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    static Reader r;
+    TestInput in(std::string(row.text) + " 7", &r);
+    Token t;
+    ASSERT_TRUE(next_token(&r, &t));
+    EXPECT_STREQ(t.s, row.text);
+    EXPECT_EQ(t.is_number, row.is_number);
+    if (t.is_number) {
+      double want = token_number(row.text);
+      EXPECT_EQ(std::memcmp(&t.number, &want, sizeof want), 0) << t.number << " " << want;
+    }
+    ASSERT_TRUE(next_token(&r, &t));
+    EXPECT_STREQ(t.s, "7");
+  }
+}

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "exchange/exchange.h"
-#include "exchange/numfmt.h"
 #include "exchange/files.h"
 
 void wr_init(Writer* w, int fd) {
   w->fd = fd;
   w->len = 0;
   w->failed = false;
+  w->written = w->handed = 0;
 }
 
 bool wr_flush(Writer* w) {
@@ -22,37 +22,22 @@ bool wr_flush(Writer* w) {
     }
     off += static_cast<std::size_t>(n);
   }
+  w->written += static_cast<long long>(off);
+  if (w->written - w->handed >= kWriteBack) {
+    start_writeback(w->fd, w->handed, w->written - w->handed);
+    w->handed = w->written;
+  }
   w->len = 0;
   return !w->failed;
 }
 
-namespace {
-
-// Room for n more bytes in the buffer; n is at most kWriteBuf.
-inline char* wr_room(Writer* w, std::size_t n) {
-  if (kWriteBuf - w->len < n) wr_flush(w);
-  return w->buf + w->len;
-}
-
-}  // namespace
-
 void wr_text(Writer* w, const char* s, std::size_t n) {
-  while (n > 0) {
+  while (n > 0 && !w->failed) {
     const char* lf = static_cast<const char*>(std::memchr(s, '\n', n));
     std::size_t run = lf != nullptr ? static_cast<std::size_t>(lf - s) : n;
-    while (run > 0) {
-      std::size_t room = kWriteBuf - w->len;
-      if (room == 0) {
-        wr_flush(w);
-        room = kWriteBuf;
-      }
-      std::size_t k = run < room ? run : room;
-      std::memcpy(w->buf + w->len, s, k);
-      w->len += k;
-      s += k;
-      n -= k;
-      run -= k;
-    }
+    wr_bytes(w, s, run);
+    s += run;
+    n -= run;
     if (lf != nullptr) {
       char* p = wr_room(w, 2);
       p[0] = '\r';
@@ -64,32 +49,38 @@ void wr_text(Writer* w, const char* s, std::size_t n) {
   }
 }
 
-void wr_numbers(Writer* w, const double* v, int n) {
-  char* p = wr_room(w, 4 * (kNumMax + 1) + 2);
-  char* start = p;
-  for (int i = 0; i < n; i++) {
-    if (i > 0) *p++ = ' ';
-    p = put_e6(p, v[i]);
+void wr_bytes(Writer* w, const char* s, std::size_t n) {
+  while (n > 0 && !w->failed) {
+    std::size_t room = kWriteBuf - w->len;
+    if (room == 0) {
+      wr_flush(w);
+      room = kWriteBuf;
+    }
+    std::size_t k = n < room ? n : room;
+    std::memcpy(w->buf + w->len, s, k);
+    w->len += k;
+    s += k;
+    n -= k;
   }
-  *p++ = '\r';
-  *p++ = '\n';
-  w->len += static_cast<std::size_t>(p - start);
 }
 
-void wr_positioned(Writer* w, const char* prefix, double x, double y,
-                   const Line* rest) {
-  std::size_t plen = std::strlen(prefix);  // at most two bytes
-  char* p = wr_room(w, plen + 2 * (kNumMax + 1) + 1);
+void wr_positioned_long(Writer* w, const char* prefix, double x, double y,
+                        const Line* rest) {
+  char* p = wr_room(w, 3 + 2 * (kNumMax + 1));
   char* start = p;
-  std::memcpy(p, prefix, plen);
-  p += plen;
-  *p++ = ' ';
-  p = put_e6(p, x);
+  p[0] = prefix[0];
+  p[1] = prefix[1];
+  p[2] = ' ';
+  p = put_e6(p + 3, x);
   *p++ = ' ';
   p = put_e6(p, y);
   *p++ = ' ';
   w->len += static_cast<std::size_t>(p - start);
-  wr_text(w, rest->p, rest->len);
+  wr_bytes(w, rest->p, rest->len - 1);
+  p = wr_room(w, 2);
+  p[0] = '\r';
+  p[1] = '\n';
+  w->len += 2;
 }
 
 void copy_line(Reader* r, Writer* w) {

@@ -22,10 +22,8 @@ TEST(Writer, RecordLines) {
   static Writer w;
   TestOutput out(&w);
   const double inf = std::numeric_limits<double>::infinity();
-  double seg[4] = {10.0, -0.25, -0.0, 9.9999999};
-  wr_numbers(&w, seg, 4);
-  double big[4] = {inf, -inf, 1e-300, -6.153103e-09};
-  wr_numbers(&w, big, 4);
+  wr_segment(&w, 10.0, -0.25, -0.0, 9.9999999);
+  wr_segment(&w, inf, -inf, 1e-300, -6.153103e-09);
   static Line rest;
   line_init(&rest);
   rest.p[0] = ' ';
@@ -49,6 +47,23 @@ TEST(Writer, TextLargerThanTheBuffer) {
   want.replace(kWriteBuf - 1, 1, "\r\n");
   want.replace(want.size() - 1, 1, "\r\n");
   EXPECT_EQ(out.text(), want);
+}
+
+TEST(Writer, RestOfLineLargerThanTheBuffer) {
+  static Reader r;
+  static Writer w;
+  std::string body = " " + std::string(2 * kWriteBuf, 'r');
+  TestInput in(body + "\r\n", &r);
+  static Line rest;
+  line_init(&rest);
+  ASSERT_TRUE(rest_of_line(&r, &rest));
+  TestOutput out(&w);
+  wr_text(&w, "abc", 3);
+  wr_positioned(&w, "ch", 1.0, -2.0, &rest);
+  wr_positioned(&w, "ch", 3.0, 4.0, &rest);
+  EXPECT_EQ(out.text(), "abcch 1.000000e+00 -2.000000e+00 " + body +
+                            "\r\nch 3.000000e+00 4.000000e+00 " + body + "\r\n");
+  line_free(&rest);
 }
 
 TEST(Writer, FailureIsRememberedAndLaterWritesDropped) {

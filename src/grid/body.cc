@@ -1,6 +1,7 @@
 // The body rewrite: every record becomes its shifted copies.
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "exchange/fpfaults.h"
@@ -41,51 +42,112 @@ Status first_fault(const float* a, const ld* b, int n, Op op, Store store) {
   return st_ok;
 }
 
+// Whether the magnitude of v, read from its bits, is below 2^e; never for
+// an infinity or a NaN.
+inline bool below(float v, int e) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return (b & 0x7FFFFFFFu) < static_cast<uint32_t>(127 + e) << 23;
+}
+
+// Whether no computation of a record's copies can fault or end in a value
+// that is not finite, so that none needs a look: the coordinates are finite
+// and the steps below 2^110. Then every offset stays below 2^127, far from
+// the float limit of 2^128: 32767 steps along and 32768 across make less
+// than 2^126, and the roundings of as many sums add less than 1%.
+bool plain_record(const CopyJob* job, bool positioned) {
+  return below(job->x1f, 128) && below(job->y1f, 128) &&
+         (positioned || (below(job->x2f, 128) && below(job->y2f, 128))) &&
+         below(job->xp3f, 110) && below(job->yp3f, 110) && below(job->xp4f, 110) &&
+         below(job->yp4f, 110);
+}
+
 // The copies of one record, in the order (0,1) ... (0,n), (1,0) ... (m,n).
 // The across offset is accumulated in single precision, not multiplied.
-Status cell_loop(CopyJob* job, bool positioned) {
-  const int npr = positioned ? 2 : 4;
+// The loop works on copies of the job's fields and stores them back at the
+// end; a write that failed ends it at the next line. Unless kPlain, every
+// offset is tested, and a printed coordinate too, where a coordinate is not
+// finite (the sum of two finite floats always is).
+template <bool kPositioned, bool kPlain>
+Status cell_loop(CopyJob* job) {
+  const int32_t m = job->noxi, n = job->noyi;
+  const float xp3f = job->xp3f, yp3f = job->yp3f, xp4f = job->xp4f, yp4f = job->yp4f;
   const float at[4] = {job->x1f, job->y1f, job->x2f, job->y2f};
-  Status st;
-  for (job->i = 0; job->i <= job->noxi; job->i++) {
-    job->xf = static_cast<float>(ld{job->xp3f} * job->i);
-    job->yf = static_cast<float>(ld{job->yp3f} * job->i);
-    if (!finite2(job->xf, job->yf) && fp_faults()) {
-      const float a[2] = {job->xp3f, job->yp3f};
-      const ld b[2] = {static_cast<ld>(job->i), static_cast<ld>(job->i)};
-      if ((st = first_fault(a, b, 2, op_times, as_float)) != st_ok) return st;
+  const bool at_finite = finite2(at[0], at[1]) && (kPositioned || finite2(at[2], at[3]));
+  Writer* w = &job->fpo;
+  Status st = st_ok;
+  int32_t i = 0, j = 0;
+  float xf = job->xf, yf = job->yf;
+  for (; i <= m; i++) {
+    const float fi = static_cast<float>(i);  // exact: i < 2^24
+    xf = static_cast<float>(ld{xp3f} * fi);
+    yf = static_cast<float>(ld{yp3f} * fi);
+    bool off_finite = kPlain || finite2(xf, yf);
+    if (!off_finite && fp_faults()) {
+      const float a[2] = {xp3f, yp3f};
+      const ld b[2] = {static_cast<ld>(i), static_cast<ld>(i)};
+      if ((st = first_fault(a, b, 2, op_times, as_float)) != st_ok) goto out;
     }
-    for (job->j = 0; job->j <= job->noyi; job->j++) {
-      if (job->i != 0 || job->j != 0) {
+    for (j = 0; j <= n; j++) {
+      if (i != 0 || j != 0) {
         double v[4];
-        v[0] = static_cast<double>(ld{job->xf} + job->x1f);
-        v[1] = static_cast<double>(ld{job->yf} + job->y1f);
-        if (!positioned) {
-          v[2] = static_cast<double>(ld{job->xf} + job->x2f);
-          v[3] = static_cast<double>(ld{job->yf} + job->y2f);
+        v[0] = static_cast<double>(ld{xf} + at[0]);
+        v[1] = static_cast<double>(ld{yf} + at[1]);
+        if (!kPositioned) {
+          v[2] = static_cast<double>(ld{xf} + at[2]);
+          v[3] = static_cast<double>(ld{yf} + at[3]);
         }
-        bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) &&
-                      (positioned || (std::isfinite(v[2]) && std::isfinite(v[3])));
-        if (!finite) {
-          const float off[4] = {job->xf, job->yf, job->xf, job->yf};
-          const ld b[4] = {at[0], at[1], at[2], at[3]};
-          if ((st = first_fault(off, b, npr, op_plus, as_double)) != st_ok) return st;
+        if (!kPlain && !(at_finite && off_finite)) {
+          bool finite = std::isfinite(v[0]) && std::isfinite(v[1]) &&
+                        (kPositioned || (std::isfinite(v[2]) && std::isfinite(v[3])));
+          if (!finite) {
+            const float off[4] = {xf, yf, xf, yf};
+            const ld b[4] = {at[0], at[1], at[2], at[3]};
+            if ((st = first_fault(off, b, kPositioned ? 2 : 4, op_plus, as_double)) != st_ok)
+              goto out;
+          }
         }
-        if (positioned)
-          wr_positioned(&job->fpo, job->aa, v[0], v[1], &job->rest);
+        if (kPositioned)
+          wr_positioned(w, job->aa, v[0], v[1], &job->rest);
         else
-          wr_numbers(&job->fpo, v, 4);
+          wr_segment(w, v[0], v[1], v[2], v[3]);
+        if (w->failed) {
+          st = st_not_written;
+          goto out;
+        }
       }
-      const float a[2] = {job->xf, job->yf};
-      job->xf = static_cast<float>(ld{job->xf} + job->xp4f);
-      job->yf = static_cast<float>(ld{job->yf} + job->yp4f);
-      if (!finite2(job->xf, job->yf) && fp_faults()) {
-        const ld b[2] = {job->xp4f, job->yp4f};
-        if ((st = first_fault(a, b, 2, op_plus, as_float)) != st_ok) return st;
+      const float a[2] = {xf, yf};
+      xf = static_cast<float>(ld{xf} + xp4f);
+      yf = static_cast<float>(ld{yf} + yp4f);
+      off_finite = kPlain || finite2(xf, yf);
+      if (!off_finite && fp_faults()) {
+        const ld b[2] = {xp4f, yp4f};
+        if ((st = first_fault(a, b, 2, op_plus, as_float)) != st_ok) goto out;
       }
     }
   }
-  return st_ok;
+out:
+  job->i = i;
+  job->j = j;
+  job->xf = xf;
+  job->yf = yf;
+  return st;
+}
+
+// The scaled steps of a record. They depend on nothing but the current
+// scale, so they are the last record's unless a group token came between;
+// a computation that faulted has ended the run.
+Status record_steps(CopyJob* job) {
+  if (!job->steps_due) return st_ok;
+  Status st = scaled_steps(job);
+  job->steps_due = false;
+  return st;
+}
+
+Status copies(CopyJob* job, bool positioned) {
+  if (positioned)
+    return plain_record(job, true) ? cell_loop<true, true>(job) : cell_loop<true, false>(job);
+  return plain_record(job, false) ? cell_loop<false, true>(job) : cell_loop<false, false>(job);
 }
 
 }  // namespace
@@ -93,34 +155,39 @@ Status cell_loop(CopyJob* job, bool positioned) {
 Status rewrite_token(CopyJob* job) {
   Reader* r = &job->fpi;
   const Token* t = &job->buf1;
-  mid(job->aa, t->s, 1, 2);
-
-  if (std::strcmp(job->aa, "lg") == 0) select_group(job, t->s);
-
+  RecordKind kind = record_kind(t->s);
   Status st;
-  RecordKind kind = record_kind(job->aa);
+
+  if (kind == rk_segment) {
+    // The token itself is x1.
+    job->x1f = static_cast<float>(t->is_number ? t->number : token_number(t->s));
+    if (!std::isfinite(job->x1f) && (st = fp_status()) != st_ok) return st;
+    float* v[3] = {&job->y1f, &job->x2f, &job->y2f};
+    next_numbers(r, v, 3);
+    if (r->failed) return st_not_read;
+    if ((st = record_steps(job)) != st_ok) return st;
+    return copies(job, false);
+  }
+
+  // The prefix: both bytes are letters.
+  job->aa[0] = t->s[0];
+  job->aa[1] = t->s[1];
+  job->aa[2] = '\0';
   if (kind == rk_positioned) {
     float* v[2] = {&job->x1f, &job->y1f};
     next_numbers(r, v, 2);
     if (!rest_of_line(r, &job->rest)) return st_no_memory;
     if (r->failed) return st_not_read;
-    if ((st = scaled_steps(job)) != st_ok) return st;
-    return cell_loop(job, true);
+    if ((st = record_steps(job)) != st_ok) return st;
+    return copies(job, true);
   }
 
-  if (kind == rk_attribute) {
-    // Only the token itself; what follows it on its line comes as tokens.
-    wr_text(&job->fpo, t->s, t->len);
-    wr_text(&job->fpo, "\n", 1);
-    return st_ok;
+  if (job->aa[0] == 'l' && job->aa[1] == 'g') {
+    select_group(job, t->s);
+    job->steps_due = true;
   }
-
-  // A line segment: the token itself is x1.
-  job->x1f = static_cast<float>(token_number(t->s));
-  if (!std::isfinite(job->x1f) && (st = fp_status()) != st_ok) return st;
-  float* v[3] = {&job->y1f, &job->x2f, &job->y2f};
-  next_numbers(r, v, 3);
-  if (r->failed) return st_not_read;
-  if ((st = scaled_steps(job)) != st_ok) return st;
-  return cell_loop(job, false);
+  // Only the token itself; what follows it on its line comes as tokens.
+  wr_text(&job->fpo, t->s, t->len);
+  wr_text(&job->fpo, "\n", 1);
+  return st_ok;
 }

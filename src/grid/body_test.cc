@@ -65,6 +65,26 @@ TEST(Body, TokenKinds) {
             "5.000000e+01 1.000000e+00 5.200000e+01 3.000000e+00\r\n");  // hs is x1 = 0
 }
 
+TEST(Body, EachGroupTokenScalesTheStepsOfTheRecordsAfterIt) {
+  std::string out;
+  job_init(&job, 10, 0, 1, 0);
+  for (float& s : job.hs) s = 1.0f;
+  job.hs[1] = 2.0f;
+  job.lgf = job.lg1f = 1.0f;
+  ASSERT_EQ(pitch_vectors(&job), st_ok);
+  TestInput in("0 0 0 0\nlg1\n0 0 0 0\n1 1 1 1\nlg0\nci 0 0\n", &job.fpi);
+  TestOutput o(&job.fpo);
+  while (next_token(&job.fpi, &job.buf1)) ASSERT_EQ(rewrite_token(&job), st_ok);
+  EXPECT_EQ(o.text(),
+            "1.000000e+01 0.000000e+00 1.000000e+01 0.000000e+00\r\n"
+            "lg1\r\n"
+            "2.000000e+01 0.000000e+00 2.000000e+01 0.000000e+00\r\n"
+            "2.100000e+01 1.000000e+00 2.100000e+01 1.000000e+00\r\n"
+            "lg0\r\n"
+            "ci 1.000000e+01 0.000000e+00 \r\n");
+  line_free(&job.rest);
+}
+
 TEST(Body, FailedNumbersKeepThePreviousRecordsValues) {
   std::string out;
   ASSERT_EQ(rewrite("1 2 3 4\n5 x\n", 10, 0, 1, 0, &out), st_ok);
@@ -94,10 +114,36 @@ TEST(Body, FaultStopsBeforeTheLineItSpoils) {
   // The very last step of a record counts too, though no line uses it.
   EXPECT_EQ(rewrite("0 0 0 0\n", 0, 3e38, 0, 1, &out), st_overflow);
   EXPECT_EQ(lines_in(out), 1);
+  // The along offset of the third column overflows, for either kind.
+  EXPECT_EQ(rewrite("0 0 0 0\n", 3e38, 0, 3, 0, &out), st_overflow);
+  EXPECT_EQ(lines_in(out), 1);
+  EXPECT_EQ(rewrite("ci 0 0\n", 3e38, 0, 3, 0, &out), st_overflow);
+  EXPECT_EQ(lines_in(out), 1);
   // A coordinate that is not a number.
   EXPECT_EQ(rewrite("ly1 +NAN 0 0 0\n", 1, 0, 1, 0, &out), st_domain);
   EXPECT_EQ(out, "ly1\r\n");
+  EXPECT_EQ(rewrite("ci 0 -NAN\n", 1, 0, 1, 0, &out), st_domain);
+  EXPECT_EQ(out, "");
   // Infinity minus infinity.
   EXPECT_EQ(rewrite("ci -INF 0\n", 1, 0, 1, 0, &out), st_ok);
   EXPECT_EQ(out, "ci -INF 0.000000e+00 \r\n");
+}
+
+TEST(Body, AFailedWriteEndsTheCopiesOfARecord) {
+  // Counts of 32767 ask for a billion lines; the first full buffer fails
+  // to go out, and the record's loop ends there instead of formatting the
+  // rest into nothing.
+  for (const char* body : {"0 0 0 0\n", "ci 1 2 text\n"}) {
+    SCOPED_TRACE(body);
+    job_init(&job, 1, 1, 32767, 32767);
+    for (float& s : job.hs) s = 1.0f;
+    job.lgf = job.lg1f = 1.0f;
+    ASSERT_EQ(pitch_vectors(&job), st_ok);
+    TestInput in(body, &job.fpi);
+    wr_init(&job.fpo, -1);  // every write fails
+    ASSERT_TRUE(next_token(&job.fpi, &job.buf1));
+    EXPECT_EQ(rewrite_token(&job), st_not_written);
+    EXPECT_EQ(job.i, 0);  // still in the first row of 32768 cells
+    line_free(&job.rest);
+  }
 }

@@ -34,6 +34,7 @@ void job_init(CopyJob* job, double hixf, double hiyf, int16_t noxi,
   job->hp3xf = job->hp3yf = job->hp4xf = job->hp4yf = 0.0f;
   job->xyf = 0.0f;
   job->xp3f = job->yp3f = job->xp4f = job->yp4f = 0.0f;
+  job->steps_due = true;
   job->xf = job->yf = 0.0f;
   job->x1f = job->y1f = job->x2f = job->y2f = 0.0f;
   job->i = job->j = 0;

@@ -25,6 +25,7 @@ struct CopyJob {
   float hp4xf, hp4yf;       // pitch vector across
   float xyf;                // direction angle, radians
   float xp3f, yp3f, xp4f, yp4f;  // pitch vectors scaled for the record
+  bool steps_due;           // they are to be scaled again: the group changed
   float xf, yf;             // running offset of the current copy
   float x1f, y1f, x2f, y2f; // coordinates of the record
   // Cell and token counters are wider than 16 bits, so that counts of

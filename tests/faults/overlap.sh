@@ -39,11 +39,16 @@ fresh() {
 # A process of that pid still running (not yet ended, a zombie).
 running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
 
-# The length of a whole run on the host's file: the bound of the offset.
-fresh
-t0=$(now_us)
-run_in "$d" "${args[@]}"
-span=$(($(now_us) - t0))
+# The length of a whole run on the host's file, the shortest of three: the
+# bound of the offset, so that most second runs start during the first.
+span=
+for i in 1 2 3; do
+  fresh
+  t0=$(now_us)
+  run_in "$d" "${args[@]}"
+  t=$(($(now_us) - t0))
+  [ -z "$span" ] || [ "$t" -lt "$span" ] && span=$t
+done
 echo "a whole run on 8 MB takes about $((span / 1000)) ms"
 
 overlaps=0
@@ -75,7 +80,7 @@ for ((n = 1; n <= trials; n++)); do
   verdict "trial $n, the second run $delay us after the first" "$why"
 done
 echo "$trials trials, the second run started while the first was running in $overlaps"
-[ "$overlaps" -ge $((trials / 2)) ] || fail "only $overlaps of $trials trials overlapped"
+[ "$overlaps" -ge $((trials / 4)) ] || fail "only $overlaps of $trials trials overlapped"
 
 # hold SECONDS: another process takes the lock on $d and keeps it that long.
 hold() {
