@@ -13,6 +13,8 @@
 #   expect.temp.txt      temp.txt after the run (absent: must not exist)
 #   expect.stdout        standard output (absent: empty)
 #   expect.stderr        standard error (absent: empty)
+#   expect.stderr.windows  standard error of the Windows program, where the
+#                        system's words for a reason differ
 #   expect.status        the exit status (absent: 0)
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -57,8 +59,12 @@ want=0
 [ -f "$case_dir/expect.status" ] && want=$(cat "$case_dir/expect.status")
 [ "$status" -eq "$want" ] || fail "exit status $status, expected $want"
 
+windows=
+[[ ${cmd[${#cmd[@]}-1]} == *.exe ]] && windows=1
 for s in stdout stderr; do
-  if [ -f "$case_dir/expect.$s" ]; then
+  if [ -n "$windows" ] && [ -f "$case_dir/expect.$s.windows" ]; then
+    same "$case_dir/expect.$s.windows" "$work/$s" "$s"
+  elif [ -f "$case_dir/expect.$s" ]; then
     same "$case_dir/expect.$s" "$work/$s" "$s"
   elif [ -s "$work/$s" ]; then
     fail "unexpected $s: $(head -c 200 "$work/$s")"

@@ -17,14 +17,18 @@ enum Status {
   st_not_synced,    // replaced, but the directory could not be synced
   st_not_replaced,  // the result is complete, but it could not take the place
                     // of jwc_temp.txt
-  st_not_open,      // a file could not be opened or is not a regular file
-  st_not_read,      // reading jwc_temp.txt failed after it was opened
+  st_not_open,      // a file could not be opened or is not a regular file, or
+                    // the exchange could not be locked
+  st_not_read,      // reading jwc_temp.txt failed after it was opened, or
+                    // another program changed it meanwhile
   st_not_written,   // a write, flush, sync or close of temp.txt failed
   st_no_separator,  // the input ended before a line that is exactly "#"
   st_no_memory,     // a long rest of line could not get a buffer
   st_domain,        // floating-point faults
   st_divide_by_0,
   st_overflow,
+  st_interrupted,   // Ctrl-C or Ctrl-Break (Windows)
+  st_hung_up,       // the console window closed, or the session ended (Windows)
   st_count,         // not a status: the number of them
 };
 

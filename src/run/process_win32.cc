@@ -1,7 +1,8 @@
 // The process set-up on Windows: no error dialog (the host waits for the
 // program, and nobody may be there to close one), a crash ends the program
-// at once with its own status, and standard output and standard error are
-// in binary mode, so that no CR is added to any text.
+// at once with its own status, the console's events that end it clean up
+// first, and standard output and standard error are in binary mode, so
+// that no CR is added to any text.
 
 #include <fcntl.h>
 #include <io.h>
@@ -10,6 +11,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "exchange/files.h"
 #include "run/run.h"
 
 namespace {
@@ -17,12 +19,7 @@ namespace {
 // The exit status of a program that crashed.
 constexpr UINT kFatalStatus = 70;
 
-// Ctrl-C, Ctrl-Break or a closed console window: the cursor goes back on,
-// then the default handler ends the program as it would have.
-BOOL WINAPI on_interrupt(DWORD) {
-  console_restore();
-  return FALSE;
-}
+BOOL WINAPI on_console_event(DWORD ev) { return end_on_console_event(ev) ? TRUE : FALSE; }
 
 // Ends the process at once, before the system can show a dialog or start a
 // debugger. Only system calls here: the runtime may be what failed.
@@ -52,13 +49,34 @@ void open_missing_streams() {
 
 }  // namespace
 
+bool end_on_console_event(unsigned long ev) {
+  Status st;
+  switch (ev) {
+    case CTRL_C_EVENT:
+    case CTRL_BREAK_EVENT:
+      st = st_interrupted;
+      break;
+    case CTRL_CLOSE_EVENT:
+    case CTRL_LOGOFF_EVENT:
+    case CTRL_SHUTDOWN_EVENT:
+      st = st_hung_up;
+      break;
+    default:
+      return false;
+  }
+  abandon_result();
+  console_restore();
+  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exit_status_of(st)));
+  return true;
+}
+
 void process_setup() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(on_fatal);
   open_missing_streams();
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  SetConsoleCtrlHandler(on_interrupt, TRUE);
+  SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 const char kUsageExitStatus[] =

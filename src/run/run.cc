@@ -19,6 +19,8 @@ const char kOutput[] = "temp.txt";
 // The job record lives here rather than on the stack: its two stream
 // buffers are large.
 CopyJob job;
+// The host's file, open for both passes and until it has been checked.
+HostFile host;
 
 bool same_option(const char* buf, const char* opt) {
   for (; *buf != '\0' && *opt != '\0'; buf++, opt++) {
@@ -126,22 +128,27 @@ struct Outcome {
   Stream stream;
   int exit_status;
   TempFile temp;
+  bool cause;  // a line on standard error names the system's reason
 };
 
 // Every way out of the program, one row per status, in the order of the
 // enum.
 constexpr Outcome kOutcomes[] = {
-    {st_ok, nullptr, to_stdout, 0, tf_result},
-    {st_not_synced, "File not synced\n", to_stdout, 2, tf_result},
-    {st_not_replaced, nullptr, to_stdout, 255, tf_result},
-    {st_not_open, "File not open\n", to_stdout, 1, tf_removed},
-    {st_not_read, "File not read\n", to_stdout, 1, tf_removed},
-    {st_not_written, "File not written\n", to_stdout, 1, tf_removed},
-    {st_no_separator, "No separator line\n", to_stdout, 1, tf_removed},
-    {st_no_memory, "Out of memory\n", to_stdout, 1, tf_removed},
-    {st_domain, "Floating point error: Domain.\n", to_stderr, 1, tf_partial},
-    {st_divide_by_0, "Floating point error: Divide by 0.\n", to_stderr, 1, tf_partial},
-    {st_overflow, "Floating point error: Overflow.\n", to_stderr, 1, tf_partial},
+    {st_ok, nullptr, to_stdout, 0, tf_result, false},
+    {st_not_synced, "File not synced\n", to_stdout, 2, tf_result, true},
+    {st_not_replaced, nullptr, to_stdout, 255, tf_result, true},
+    {st_not_open, "File not open\n", to_stdout, 1, tf_removed, true},
+    {st_not_read, "File not read\n", to_stdout, 1, tf_removed, true},
+    {st_not_written, "File not written\n", to_stdout, 1, tf_removed, true},
+    {st_no_separator, "No separator line\n", to_stdout, 1, tf_removed, false},
+    {st_no_memory, "Out of memory\n", to_stdout, 1, tf_removed, false},
+    {st_domain, "Floating point error: Domain.\n", to_stderr, 1, tf_partial, false},
+    {st_divide_by_0, "Floating point error: Divide by 0.\n", to_stderr, 1, tf_partial, false},
+    {st_overflow, "Floating point error: Overflow.\n", to_stderr, 1, tf_partial, false},
+    // The Windows console-control handler ends the program with these; on
+    // POSIX the signal itself ends it, after the same clean-up.
+    {st_interrupted, nullptr, to_stdout, 130, tf_removed, false},
+    {st_hung_up, nullptr, to_stdout, 129, tf_removed, false},
 };
 
 constexpr bool every_status_has_its_row() {
@@ -205,22 +212,36 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
   job_init(j, hixf, hiyf, noxi, noyi);
   show_title();
 
-  int fd;
-  unsigned mode;
-  Status st = open_input(kInput, &fd, &mode);
+  // One run at a time in a directory: a second one waits here, then works
+  // on what the first has left.
+  Status st = lock_exchange();
   if (st != st_ok) return st;
-  rd_init(&j->fpi, fd);
+  if ((st = open_host(kInput, &host)) != st_ok) return st;
+  // A host's file that is temp.txt under another name would be lost when
+  // temp.txt is made afresh.
+  if ((st = check_apart(kOutput, &host)) != st_ok) {
+    close_file(host.fd);
+    return st;
+  }
+  rd_init(&j->fpi, host.fd);
   st = header_scan(j);
-  close_file(fd);
-  if (st != st_ok) return st;
-  if ((st = pitch_vectors(j)) != st_ok) return st;
+  if (st == st_ok) st = pitch_vectors(j);
+  if (st != st_ok) {
+    close_file(host.fd);
+    return st;
+  }
 
   show_label();
-  if ((st = open_input(kInput, &fd, &mode)) != st_ok) return st;
-  rd_init(&j->fpi, fd);
+  // Both passes read the one file opened first, never a file put in its
+  // place meanwhile.
+  if ((st = rewind_host(&host)) != st_ok) {
+    close_file(host.fd);
+    return st;
+  }
+  rd_init(&j->fpi, host.fd);
   int out;
-  if ((st = create_output(kOutput, mode, &out)) != st_ok) {
-    close_file(fd);
+  if ((st = create_result(kOutput, &host, &out)) != st_ok) {
+    close_file(host.fd);
     return st;
   }
   j->out_made = true;
@@ -236,10 +257,15 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
   } else {
     close_file(out);
   }
-  close_file(fd);
+  // The result may take the place only of the file it was made from, as it
+  // was when it was read.
+  if (st == st_ok) st = check_host(kInput, &host);
+  close_file(host.fd);
   line_free(&j->rest);
   return st;
 }
+
+int exit_status_of(Status st) { return outcome_of(st).exit_status; }
 
 int plexar_main(int argc, char** argv) {
   Options o;
@@ -257,8 +283,18 @@ int plexar_main(int argc, char** argv) {
   Status st = p == ps_overflow ? st_overflow : run_grid_copy(o.hixf, o.hiyf, o.noxi, o.noyi);
   if (st == st_ok) st = replace_file(kOutput, kInput);
   const Outcome& oc = outcome_of(st);
+  // Still under the lock, so that only this run's temp.txt can go.
+  if (oc.temp == tf_removed) {
+    if (job.out_made) remove_result();
+  } else {
+    keep_result();
+  }
   if (oc.msg != nullptr) report(oc.msg, oc.stream);
-  if (oc.temp == tf_removed && job.out_made) remove_file(kOutput);
+  if (oc.cause) {
+    status_flush();
+    report_failure();
+  }
+  unlock_exchange();
   console_close();
   return oc.exit_status;
 }

@@ -32,14 +32,28 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi);
 /// The whole program; returns the exit status.
 int plexar_main(int argc, char** argv);
 
+/// The exit status of a way out, from the one table of them: for the ways
+/// out that do not return through plexar_main.
+int exit_status_of(Status st);
+
 /// Sets the process up, once, before anything else runs: standard streams
 /// that are not open are opened on the null device, so that no file of the
 /// job can take their place; no signal or dialog ends the job over a
-/// failed write or a crash, and the signals that end the program show the
-/// cursor again first. One implementation per platform.
+/// failed write or a crash; every signal or console event that ends the
+/// program first removes an unfinished temp.txt and shows the cursor again.
+/// One implementation per platform.
 void process_setup();
 
 /// The exit statuses of this platform, the last part of the usage text.
 extern const char kUsageExitStatus[];
+
+/// Windows: what the set-up's console-control handler does, on the thread
+/// the system starts for it. For Ctrl-C and Ctrl-Break (status 130), a
+/// closed console window, a logoff or a shutdown (129), an unfinished
+/// temp.txt is removed, the cursor is shown and the process ends with that
+/// status, neither 0 nor negative, so that a batch file's
+/// `if errorlevel 1` sees it. Returns false, doing nothing, for any other
+/// event.
+bool end_on_console_event(unsigned long ev);
 
 #endif  // PLEXAR_RUN_RUN_H_

@@ -29,16 +29,21 @@ fresh() {
   cp "$host" "$d/jwc_temp.txt"
 }
 
-# expect NAME STATUS MESSAGE [STALE]: the run's status and message, then the
-# promise; given STALE, a temp.txt that the run could not remove must still
-# hold exactly that.
+# expect NAME STATUS MESSAGE CAUSE [STALE]: the run's status and message,
+# CAUSE as the whole of standard error (the line naming the system's
+# reason; empty: nothing), then the promise; given STALE, a temp.txt that
+# the run could not remove must still hold exactly that.
 expect() {
-  local name=$1 want=$2 msg=$3 stale=${4:-} why=
+  local name=$1 want=$2 msg=$3 cause=$4 stale=${5:-} why=
   [ "$status" -eq "$want" ] || why="status $status, expected $want"
   if [ -n "$msg" ]; then
     ends_with "$d.out" "$msg"$'\n' || why="$why; stdout does not end with \"$msg\""
   fi
-  [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
+  if [ -n "$cause" ]; then
+    cmp -s "$d.err" <(printf '%s\n' "$cause") || why="$why; stderr is not \"$cause\" but \"$(head -c 200 "$d.err")\""
+  else
+    [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
+  fi
   if [ -n "$stale" ]; then
     cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt is not the host's"
     cmp -s "$d/temp.txt" "$stale" || why="$why; the stale temp.txt was changed"
@@ -52,13 +57,13 @@ expect() {
 then_succeeds() {  # then_succeeds NAME
   chattr -R -i -a "$d"
   run_in "$d" "${args[@]}"
-  expect "$1, then freed" 0 ""
+  expect "$1, then freed" 0 "" ""
 }
 
 fresh
 chattr +i "$d"
 run_in "$d" "${args[@]}"
-expect "immutable directory" 1 "File not open"
+expect "immutable directory" 1 "File not open" "plexar: temp.txt: cannot create: Operation not permitted"
 then_succeeds "immutable directory"
 
 fresh
@@ -66,14 +71,16 @@ printf 'left by a killed run' >"$work/stale"
 cp "$work/stale" "$d/temp.txt"
 chattr +i "$d"
 run_in "$d" "${args[@]}"
-expect "immutable directory holding a stale temp.txt" 1 "File not open" "$work/stale"
+expect "immutable directory holding a stale temp.txt" 1 "File not open" \
+  "plexar: temp.txt: cannot remove: Operation not permitted" "$work/stale"
 then_succeeds "immutable directory holding a stale temp.txt"
 
 # The result is complete, but it cannot take jwc_temp.txt's place.
 fresh
 chattr +i "$d/jwc_temp.txt"
 run_in "$d" "${args[@]}"
-expect "immutable jwc_temp.txt" 255 ""
+expect "immutable jwc_temp.txt" 255 "" \
+  "plexar: cannot replace jwc_temp.txt with temp.txt: Operation not permitted; the result is in temp.txt"
 cmp -s "$d/temp.txt" "$result" && pass || fail "immutable jwc_temp.txt: temp.txt is not the complete result"
 then_succeeds "immutable jwc_temp.txt"
 
@@ -81,10 +88,12 @@ then_succeeds "immutable jwc_temp.txt"
 fresh
 chattr +a "$d"
 run_in "$d" "${args[@]}"
-expect "append-only directory" 255 ""
+expect "append-only directory" 255 "" \
+  "plexar: cannot replace jwc_temp.txt with temp.txt: Operation not permitted; the result is in temp.txt"
 # Now the stale temp.txt cannot be removed, so the next run cannot start.
 run_in "$d" "${args[@]}"
-expect "append-only directory, run again" 1 "File not open" "$result"
+expect "append-only directory, run again" 1 "File not open" \
+  "plexar: temp.txt: cannot remove: Operation not permitted" "$result"
 then_succeeds "append-only directory"
 
 # A read-only bind mount over the directory, seen only by this run.
@@ -93,7 +102,7 @@ fresh
   'mount --bind . . && mount -o remount,bind,ro . && cd . && exec "$@"' _ \
   "${cmd[@]}" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null)
 status=$?
-expect "read-only bind mount" 1 "File not open"
+expect "read-only bind mount" 1 "File not open" "plexar: temp.txt: cannot remove: Read-only file system"
 then_succeeds "read-only bind mount"
 
 # Device nodes: refused before a byte is read (reading /dev/zero never ends).
@@ -106,6 +115,8 @@ for dev in "1 3 null" "1 5 zero"; do
   why=
   [ "$status" -eq 1 ] || why="status $status"
   ends_with "$d.out" $'File not open\n' || why="$why; no \"File not open\""
+  cmp -s "$d.err" <(echo "plexar: jwc_temp.txt: cannot open: not a regular file") ||
+    why="$why; stderr: $(head -c 200 "$d.err")"
   [ -c "$d/jwc_temp.txt" ] || why="$why; the device node is gone"
   [ -e "$d/temp.txt" ] && why="$why; temp.txt made"
   verdict "device /dev/$3 as jwc_temp.txt" "$why"

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Fault sweep: for each kind of call (open, read, write, short write, fsync,
-# close, rename, fchmod), each error (ENOSPC, EIO) and each mode (the Nth
-# call fails once, or from the Nth on), runs plexar with N = 1, 2, 3, ...
-# until a run completes without the fault firing. After every run the
-# promise must hold and the exit status and message must be the ones the
-# first fault that matters calls for.
+# Fault sweep: for each kind of call (open, read, seek, lock, write, short
+# write, fsync, close, rename, fchmod, fchown, setting an extended
+# attribute), each error it can have (ENOSPC and EIO for most) and each
+# mode (the Nth call fails once, or from the Nth on), runs plexar with
+# N = 1, 2, 3, ... until a run completes without the fault firing. After
+# every run the promise must hold, and the exit status, the message and the
+# line on standard error that names the cause must be the ones the first
+# fault that matters calls for.
 #
 #   fault_sweep.sh FAULTSHIM PLEXAR
 set -u
@@ -12,6 +14,7 @@ set -u
 shim=$(abspath "$1")
 cmd=("$(abspath "$2")")
 
+need_tool setfattr
 if ! ldd "${cmd[0]}" >/dev/null 2>&1; then
   skip "plexar is not dynamically linked, so LD_PRELOAD cannot reach it"
 fi
@@ -29,16 +32,27 @@ if [ ! -s "$work/probe.log" ] || [ "$status" -ne 1 ]; then
 fi
 rm -rf "$probe" "$work/probe.log"
 
-# What a fault at one call must lead to: "STATUS MESSAGE". A file that is
-# only read loses nothing when its close fails.
+# What a fault at one call must lead to: "STATUS|MESSAGE|CAUSE", CAUSE being
+# the line on standard error without the system's reason, which follows
+# it. A file that is only read loses nothing when its close fails; an owner
+# or an extended attribute that the system refuses is done without; a
+# directory that cannot be locked at all stops the run before it touches
+# anything.
 outcome() {  # outcome KIND NAME
   case "$1 $2" in
-    "open ." | "fsync ." | "close .") echo "2 File not synced" ;;
-    "open "* | "fchmod "*) echo "1 File not open" ;;
-    "read "*) echo "1 File not read" ;;
-    "write "* | "fsync "* | "close temp.txt") echo "1 File not written" ;;
-    "rename "*) echo "255" ;;
-    *) echo "0" ;;  # a short write that is completed, a close of the input
+    "open .") echo "1|File not open|plexar: .: cannot open: " ;;
+    "flock .") echo "1|File not open|plexar: .: cannot lock: " ;;
+    "fsync .") echo "2|File not synced|plexar: .: cannot sync: " ;;
+    "open jwc_temp.txt") echo "1|File not open|plexar: jwc_temp.txt: cannot open: " ;;
+    "read "*) echo "1|File not read|plexar: jwc_temp.txt: cannot read: " ;;
+    "lseek "*) echo "1|File not read|plexar: jwc_temp.txt: cannot seek: " ;;
+    "open temp.txt") echo "1|File not open|plexar: temp.txt: cannot create: " ;;
+    "fchmod "*) echo "1|File not open|plexar: temp.txt: cannot set permissions: " ;;
+    "write "*) echo "1|File not written|plexar: temp.txt: cannot write: " ;;
+    "fsync temp.txt") echo "1|File not written|plexar: temp.txt: cannot sync: " ;;
+    "close temp.txt") echo "1|File not written|plexar: temp.txt: cannot close: " ;;
+    "rename "*) echo "255||plexar: cannot replace jwc_temp.txt with temp.txt: " ;;
+    *) echo "0||" ;;  # a short write that is completed, a close of the input, ...
   esac
 }
 
@@ -47,12 +61,32 @@ expected() {  # expected LOG
   local kind name o
   while read -r kind name; do
     o=$(outcome "$kind" "$name")
-    if [ "$o" != 0 ]; then
+    if [ "${o%%|*}" != 0 ]; then
       echo "$o"
       return
     fi
   done <"$1"
-  echo 0
+  echo "0||"
+}
+
+reason() {  # reason ERRNO: the C library's text for it
+  case $1 in
+    ENOSPC) echo "No space left on device" ;;
+    EIO) echo "Input/output error" ;;
+    ENOLCK) echo "No locks available" ;;
+    EOPNOTSUPP) echo "Operation not supported" ;;
+    EPERM) echo "Operation not permitted" ;;
+  esac
+}
+
+# The errors each kind of call is made to fail with.
+errors_of() {
+  case $1 in
+    flock) echo ENOLCK EOPNOTSUPP ;;
+    fchown) echo EPERM ;;
+    xattr) echo EOPNOTSUPP EPERM ENOSPC ;;
+    *) echo ENOSPC EIO ;;
+  esac
 }
 
 sweep() {  # sweep LABEL HOST ARGS...
@@ -61,8 +95,8 @@ sweep() {  # sweep LABEL HOST ARGS...
   local result=$work/result
   reference "$host" "$result" "$@"
   local kind err mode n d=$work/run log=$work/fault.log
-  for kind in open read write short fsync close rename fchmod; do
-    for err in ENOSPC EIO; do
+  for kind in open read lseek flock write short fsync close rename fchmod fchown xattr; do
+    for err in $(errors_of "$kind"); do
       for mode in once always; do
         local what="$label $kind:N:$err:$mode"
         for ((n = 1; ; n++)); do
@@ -74,21 +108,27 @@ sweep() {  # sweep LABEL HOST ARGS...
           mkdir "$d"
           cp "$host" "$d/jwc_temp.txt"
           chmod 640 "$d/jwc_temp.txt"
+          # An extended attribute, so that the result's copy of it can fail.
+          setfattr -n user.plexar.sweep -v kept "$d/jwc_temp.txt"
           LD_PRELOAD=$shim PLEXAR_FAULT=$kind:$n:$err:$mode PLEXAR_FAULT_LOG=$log run_in "$d" "$@"
           if [ ! -e "$log" ]; then  # ran to the end with no fault: done
-            if [ "$status" -eq 0 ] && promise_holds "$what N=$n (no fault)" "$d" "$host" "$result" 640; then
+            if [ "$status" -eq 0 ] && [ ! -s "$d.err" ] &&
+               promise_holds "$what N=$n (no fault)" "$d" "$host" "$result" 640; then
               pass
             else
-              fail "$what N=$n: no fault fired, yet status $status"
+              fail "$what N=$n: no fault fired, yet status $status $(head -c 200 "$d.err")"
             fi
             echo "$what: $((n - 1)) faulted runs"
             break
           fi
-          local want msg
+          local want msg cause
           want=$(expected "$log")
-          msg=${want#* }
-          [ "$msg" = "$want" ] && msg=
-          want=${want%% *}
+          cause=${want#*|*|}
+          msg=${want#*|}
+          msg=${msg%%|*}
+          want=${want%%|*}
+          [ -n "$cause" ] && cause="$cause$(reason "$err")"
+          [ "$want" -eq 255 ] && cause="$cause; the result is in temp.txt"
           local why=
           [ "$status" -eq "$want" ] || why="status $status, expected $want"
           if [ -n "$msg" ]; then
@@ -96,7 +136,12 @@ sweep() {  # sweep LABEL HOST ARGS...
           elif grep -q 'File not' "$d.out"; then
             why="$why; unexpected message $(grep -o 'File not [a-z]*' "$d.out")"
           fi
-          [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
+          if [ -n "$cause" ]; then
+            cmp -s "$d.err" <(printf '%s\n' "$cause") ||
+              why="$why; stderr is not \"$cause\" but \"$(head -c 200 "$d.err")\""
+          else
+            [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
+          fi
           if [ "$want" -eq 255 ] && ! cmp -s "$d/temp.txt" "$result"; then
             why="$why; after a failed rename temp.txt is not the complete result"
           fi

@@ -5,8 +5,10 @@
 //   PLEXAR_FAULT_LOG=FILE            each fault that fires appends a line
 //                                    "KIND NAME" (NAME: the file concerned)
 //
-// KIND is open, read, write, short, fsync, close, rename or fchmod; ERRNO is
-// ENOSPC or EIO; MODE is once or always. "short" makes the Nth write write
+// KIND is open, read, write, short, fsync, close, rename, fchmod, lseek,
+// flock, fchown, xattr (setting an extended attribute) or alloc (malloc,
+// calloc, realloc and the aligned forms; the call returns null); ERRNO is
+// ENOSPC, EIO, ENOLCK, EOPNOTSUPP, EPERM or ENOMEM; MODE is once or always. "short" makes the Nth write write
 // only half of its bytes and report that; with "always" every later write
 // then fails with ERRNO, as a disk that has just filled up does. MODE "lie"
 // makes fsync from the Nth call on report success without syncing, like a
@@ -16,10 +18,14 @@
 // Only the program's own files count: calls on file descriptors it did not
 // open itself (standard output and error) pass through untouched, so the
 // status line is no fault site. Opens and renames count by name.
+// Allocations count from the moment the shim's constructor runs; their log
+// line names the size asked for.
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -30,7 +36,10 @@
 
 namespace {
 
-enum Kind { k_none, k_open, k_read, k_write, k_short, k_fsync, k_close, k_rename, k_fchmod };
+enum Kind {
+  k_none, k_open, k_read, k_write, k_short, k_fsync, k_close, k_rename, k_fchmod,
+  k_lseek, k_flock, k_fchown, k_xattr, k_alloc,
+};
 
 struct Plan {
   Kind kind;
@@ -62,6 +71,10 @@ using rename_fn = int (*)(const char*, const char*);
 using renameat_fn = int (*)(int, const char*, int, const char*);
 using renameat2_fn = int (*)(int, const char*, int, const char*, unsigned);
 using fchmod_fn = int (*)(int, mode_t);
+using lseek_fn = off_t (*)(int, off_t, int);
+using flock_fn = int (*)(int, int);
+using fchown_fn = int (*)(int, uid_t, gid_t);
+using fsetxattr_fn = int (*)(int, const char*, const void*, size_t, int);
 
 void load() {
   if (plan.loaded) return;
@@ -72,12 +85,19 @@ void load() {
   long n = 0;
   if (std::sscanf(rule, "%15[a-z]:%ld:%15[A-Z]:%15[a-z]", kind, &n, err, mode) != 4) return;
   static const struct { const char* name; Kind kind; } kinds[] = {
-      {"open", k_open}, {"read", k_read}, {"write", k_write}, {"short", k_short},
-      {"fsync", k_fsync}, {"close", k_close}, {"rename", k_rename}, {"fchmod", k_fchmod}};
+      {"open", k_open},     {"read", k_read},     {"write", k_write},   {"short", k_short},
+      {"fsync", k_fsync},   {"close", k_close},   {"rename", k_rename}, {"fchmod", k_fchmod},
+      {"lseek", k_lseek},   {"flock", k_flock},   {"fchown", k_fchown}, {"xattr", k_xattr},
+      {"alloc", k_alloc}};
   for (const auto& k : kinds)
     if (std::strcmp(kind, k.name) == 0) plan.kind = k.kind;
   plan.n = n;
-  plan.err = std::strcmp(err, "EIO") == 0 ? EIO : ENOSPC;
+  static const struct { const char* name; int err; } errs[] = {
+      {"ENOSPC", ENOSPC}, {"EIO", EIO},     {"ENOLCK", ENOLCK},
+      {"EOPNOTSUPP", EOPNOTSUPP}, {"EPERM", EPERM}, {"ENOMEM", ENOMEM}};
+  plan.err = ENOSPC;
+  for (const auto& e : errs)
+    if (std::strcmp(err, e.name) == 0) plan.err = e.err;
   plan.lie = std::strcmp(mode, "lie") == 0;
   plan.always = plan.lie || std::strcmp(mode, "always") == 0;
 }
@@ -250,6 +270,149 @@ int renameat(int fd1, const char* from, int fd2, const char* to) {
 int renameat2(int fd1, const char* from, int fd2, const char* to, unsigned flags) {
   if (strike(k_rename)) return fail("rename", from);
   return real<renameat2_fn>("renameat2")(fd1, from, fd2, to, flags);
+}
+
+off_t lseek(int fd, off_t off, int whence) {
+  if (ours(fd) && strike(k_lseek)) return fail("lseek", name_of(fd));
+  return real<lseek_fn>("lseek")(fd, off, whence);
+}
+
+off_t lseek64(int fd, off_t off, int whence) {
+  if (ours(fd) && strike(k_lseek)) return fail("lseek", name_of(fd));
+  return real<lseek_fn>("lseek64")(fd, off, whence);
+}
+
+int flock(int fd, int op) {
+  // Only taking a lock can fail this way; letting it go cannot.
+  if (ours(fd) && (op & LOCK_UN) == 0 && strike(k_flock)) return fail("flock", name_of(fd));
+  return real<flock_fn>("flock")(fd, op);
+}
+
+int fchown(int fd, uid_t u, gid_t g) {
+  if (ours(fd) && strike(k_fchown)) return fail("fchown", name_of(fd));
+  return real<fchown_fn>("fchown")(fd, u, g);
+}
+
+int fsetxattr(int fd, const char* name, const void* v, size_t n, int flags) {
+  if (ours(fd) && strike(k_xattr)) return fail("xattr", name_of(fd));
+  return real<fsetxattr_fn>("fsetxattr")(fd, name, v, n, flags);
+}
+
+}  // extern "C"
+
+// Allocations. dlsym may itself allocate and free while the real functions
+// are being looked up; those few requests are served from a static arena,
+// which is never freed.
+namespace {
+
+using malloc_fn = void* (*)(size_t);
+using calloc_fn = void* (*)(size_t, size_t);
+using realloc_fn = void* (*)(void*, size_t);
+using free_fn = void (*)(void*);
+using memalign_fn = void* (*)(size_t, size_t);
+using posix_memalign_fn = int (*)(void**, size_t, size_t);
+
+alignas(16) char arena[8192];
+size_t arena_used = 0;
+bool resolving = false;
+
+bool in_arena(const void* p) {
+  return p >= static_cast<const void*>(arena) && p < static_cast<const void*>(arena + sizeof arena);
+}
+
+void* arena_alloc(size_t n) {
+  size_t at = (arena_used + 15) & ~size_t{15};
+  if (n > sizeof arena - at) return nullptr;
+  arena_used = at + n;
+  return arena + at;  // static storage: already zero
+}
+
+template <typename F>
+F resolve(F* slot, const char* name) {
+  if (*slot == nullptr) {
+    resolving = true;
+    *slot = reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+    resolving = false;
+  }
+  return *slot;
+}
+
+malloc_fn real_malloc;
+calloc_fn real_calloc;
+realloc_fn real_realloc;
+free_fn real_free;
+memalign_fn real_memalign, real_aligned_alloc;
+posix_memalign_fn real_posix_memalign;
+
+// The rule is read once the C library is ready (a sanitizer's runtime
+// allocates before that); allocations count from then on.
+__attribute__((constructor)) void read_rule() { load(); }
+
+// Counts one allocation of n bytes; true when it is to fail.
+bool alloc_fails(size_t n) {
+  if (resolving || !plan.loaded) return false;
+  if (!strike(k_alloc)) return false;
+  char what[32];
+  std::snprintf(what, sizeof what, "%zu", n);
+  log_fault("alloc", what);
+  errno = ENOMEM;
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+void* malloc(size_t n) {
+  if (resolving) return arena_alloc(n);
+  malloc_fn f = resolve(&real_malloc, "malloc");
+  if (alloc_fails(n)) return nullptr;
+  return f(n);
+}
+
+void* calloc(size_t k, size_t n) {
+  if (resolving) return arena_alloc(k * n);
+  calloc_fn f = resolve(&real_calloc, "calloc");
+  if (alloc_fails(k * n)) return nullptr;
+  return f(k, n);
+}
+
+void* realloc(void* p, size_t n) {
+  if (resolving) return arena_alloc(n);
+  if (in_arena(p)) {
+    void* q = malloc(n);
+    if (q != nullptr) std::memcpy(q, p, n);
+    return q;
+  }
+  realloc_fn f = resolve(&real_realloc, "realloc");
+  if (alloc_fails(n)) return nullptr;
+  return f(p, n);
+}
+
+void free(void* p) {
+  if (p == nullptr || in_arena(p)) return;
+  // What the loader frees while the real functions are being looked up is
+  // left alone rather than looked up again.
+  if (real_free == nullptr && resolving) return;
+  resolve(&real_free, "free")(p);
+}
+
+void* memalign(size_t a, size_t n) {
+  memalign_fn f = resolve(&real_memalign, "memalign");
+  if (alloc_fails(n)) return nullptr;
+  return f(a, n);
+}
+
+void* aligned_alloc(size_t a, size_t n) {
+  memalign_fn f = resolve(&real_aligned_alloc, "aligned_alloc");
+  if (alloc_fails(n)) return nullptr;
+  return f(a, n);
+}
+
+int posix_memalign(void** p, size_t a, size_t n) {
+  posix_memalign_fn f = resolve(&real_posix_memalign, "posix_memalign");
+  if (alloc_fails(n)) return ENOMEM;
+  return f(p, a, n);
 }
 
 }  // extern "C"

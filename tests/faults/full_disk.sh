@@ -4,7 +4,8 @@
 # at different points of the run; a tmpfs with no inode left for temp.txt;
 # and a file-size limit. Each run keeps the promise: the result in place
 # with status 0, or the host's file untouched, no temp.txt and
-# "File not written" (or "File not open" when temp.txt cannot be made).
+# "File not written" (or "File not open" when temp.txt cannot be made),
+# with the cause on standard error.
 #
 #   full_disk.sh PLEXAR
 set -u
@@ -13,6 +14,8 @@ set -u
 cmd=(timeout 60 "$(abspath "$1")")
 mnt=$work/mnt
 mkdir "$mnt"
+no_space_write="plexar: temp.txt: cannot write: No space left on device"
+no_space_create="plexar: temp.txt: cannot create: No space left on device"
 
 # full NAME HOST_BYTES TMPFS_OPTIONS WANT ARGS...: WANT is the status the
 # case calls for, or "any" where the sizes sit near the disk's edge.
@@ -28,10 +31,18 @@ full() {
     any) [ "$status" -eq 0 ] || [ "$status" -eq 1 ] || why="status $status" ;;
     *) [ "$status" -eq "$want" ] || why="status $status, expected $want" ;;
   esac
+  # A failure names its cause; a success says nothing.
   if [ "$status" -eq 1 ]; then
-    grep -qE 'File not (written|open)$' "$mnt.out" || why="$why; no \"File not written\" or \"File not open\""
+    if grep -q 'File not written$' "$mnt.out"; then
+      cmp -s "$mnt.err" <(echo "$no_space_write") || why="$why; stderr: \"$(head -c 200 "$mnt.err")\""
+    elif grep -q 'File not open$' "$mnt.out"; then
+      cmp -s "$mnt.err" <(echo "$no_space_create") || why="$why; stderr: \"$(head -c 200 "$mnt.err")\""
+    else
+      why="$why; no \"File not written\" or \"File not open\""
+    fi
+  else
+    [ -s "$mnt.err" ] && why="$why; stderr: $(head -c 200 "$mnt.err")"
   fi
-  [ -s "$mnt.err" ] && why="$why; stderr: $(head -c 200 "$mnt.err")"
   promise_holds "$name" "$mnt" "$work/host" "$work/result" || why="$why; the promise is broken"
   verdict "$name" "$why"
   echo "$name: status $status, $(wc -c <"$work/host") bytes in, $(wc -c <"$work/result") bytes of result"
@@ -60,6 +71,7 @@ status=$?
 why=
 [ "$status" -eq 1 ] || why="status $status, expected 1"
 ends_with "$d.out" $'File not written\n' || why="$why; no \"File not written\""
+cmp -s "$d.err" <(echo "plexar: temp.txt: cannot write: File too large") || why="$why; stderr: \"$(head -c 200 "$d.err")\""
 promise_holds "file-size limit" "$d" "$work/host" "$work/result" || why="$why; the promise is broken"
 verdict "file-size limit" "$why"
 

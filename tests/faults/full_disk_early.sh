@@ -2,8 +2,8 @@
 # A disk that fills long before a huge array is written: /m32767 /n32767
 # on a small host file asks for tens of GB, and a 64 MiB tmpfs, mounted in
 # a private mount namespace, takes a few MB of them. The first failed write
-# ends the run: "File not written", status 1, temp.txt removed and the
-# host's file untouched. Once with line segments, once with a positioned
+# ends the run: "File not written", status 1, the cause on standard error,
+# temp.txt removed and the host's file untouched. Once with line segments, once with a positioned
 # record whose rest of line is long, so that every copy is large. The
 # timeout only guards against a hang.
 #
@@ -25,7 +25,8 @@ early() {
   run_in "$mnt" /x1 /y1 /m32767 /n32767
   [ "$status" -eq 1 ] || why="status $status, expected 1"
   ends_with "$mnt.out" $'File not written\n' || why="$why; no \"File not written\""
-  [ -s "$mnt.err" ] && why="$why; stderr: $(head -c 200 "$mnt.err")"
+  cmp -s "$mnt.err" <(echo "plexar: temp.txt: cannot write: No space left on device") ||
+    why="$why; stderr: \"$(head -c 200 "$mnt.err")\""
   # status 1: the host's file as it was and no temp.txt. The result is
   # never made, so there is none to compare with.
   promise_holds "$name" "$mnt" "$work/host" /dev/null || why="$why; the promise is broken"

@@ -3,7 +3,8 @@
 # device, links to them) is refused at once with "File not open" and left as
 # it is; a symbolic link to a regular file is followed for reading and then
 # replaced, itself, by the result; whatever stands in the place of temp.txt
-# from an earlier run is removed, except a directory, which is refused; the
+# from an earlier run is removed, except a directory, which is refused, and
+# except the host's file itself (jwc_temp.txt a link to temp.txt); the
 # result keeps the host file's permission bits.
 #
 #   hostile_files.sh PLEXAR
@@ -15,10 +16,12 @@ d=$work/run
 outside=$work/outside
 mkdir "$outside"
 
-# try NAME STATUS MESSAGE SETUP CHECK: SETUP prepares $d, CHECK tests what
-# the run left there beyond the status and the message (empty: nothing).
+# try NAME STATUS MESSAGE SETUP CHECK [CAUSE]: SETUP prepares $d, CHECK
+# tests what the run left there beyond the status and the message (empty:
+# nothing); CAUSE is the whole of standard error, the line that names the
+# reason (absent: nothing).
 try() {
-  local name=$1 want=$2 msg=$3 setup=$4 check=$5 why=
+  local name=$1 want=$2 msg=$3 setup=$4 check=$5 cause=${6:-} why=
   rm -rf "$d" "$outside"/*
   mkdir "$d"
   $setup
@@ -28,10 +31,15 @@ try() {
   if [ -n "$msg" ]; then
     ends_with "$d.out" "$msg"$'\n' || why="$why; stdout does not end with \"$msg\""
   fi
-  [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
+  if [ -n "$cause" ]; then
+    cmp -s "$d.err" <(printf '%s\n' "$cause") || why="$why; stderr is not \"$cause\" but \"$(head -c 200 "$d.err")\""
+  else
+    [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
+  fi
   if [ -n "$check" ]; then
     local c
-    c=$($check) || why="$why; $c"
+    c=$($check 2>&1)
+    [ -n "$c" ] && why="$why; $c"
   fi
   verdict "$name" "$why"
 }
@@ -43,27 +51,30 @@ no_temp() { [ ! -e "$d/temp.txt" ] && [ ! -L "$d/temp.txt" ] || echo "temp.txt l
 # jwc_temp.txt that is no regular file: refused, left alone, no temp.txt.
 fifo() { mkfifo "$d/jwc_temp.txt"; }
 still_fifo() { [ -p "$d/jwc_temp.txt" ] || echo "the FIFO is gone"; no_temp; }
-try "FIFO with no writer" 1 "File not open" fifo still_fifo
+not_regular="plexar: jwc_temp.txt: cannot open: not a regular file"
+try "FIFO with no writer" 1 "File not open" fifo still_fifo "$not_regular"
 
 fifo_writer() {
   mkfifo "$d/jwc_temp.txt"
   exec 7<>"$d/jwc_temp.txt"  # a writer that never writes
 }
-try "FIFO held open by a writer" 1 "File not open" fifo_writer still_fifo
+try "FIFO held open by a writer" 1 "File not open" fifo_writer still_fifo "$not_regular"
 exec 7>&-
 
 dir() { mkdir "$d/jwc_temp.txt"; }
 still_dir() { [ -d "$d/jwc_temp.txt" ] && [ ! -L "$d/jwc_temp.txt" ] || echo "the directory is gone"; no_temp; }
-try "a directory" 1 "File not open" dir still_dir
+try "a directory" 1 "File not open" dir still_dir "$not_regular"
 
 link_to() { ln -s "$1" "$d/jwc_temp.txt"; }
 still_link() {
   [ "$(readlink "$d/jwc_temp.txt")" = "$1" ] || echo "the link was changed"
   no_temp
 }
-for target in /dev/zero /dev/null "$outside/missing" "$outside"; do
-  try "a link to $target" 1 "File not open" "link_to $target" "still_link $target"
+for target in /dev/zero /dev/null "$outside"; do
+  try "a link to $target" 1 "File not open" "link_to $target" "still_link $target" "$not_regular"
 done
+try "a dangling link" 1 "File not open" "link_to $outside/missing" "still_link $outside/missing" \
+  "plexar: jwc_temp.txt: cannot open: No such file or directory"
 
 # A link to a regular file: read through, then the link itself is replaced
 # by the result, and the file it pointed to keeps the host's content.
@@ -103,10 +114,45 @@ try "a temp.txt linked to a file elsewhere" 0 "" "host_and stale_link" victim_ke
 try "a dangling temp.txt link" 0 "" "host_and ln -s $outside/missing $d/temp.txt" replaced
 try "a temp.txt FIFO" 0 "" "host_and mkfifo $d/temp.txt" replaced
 dir_kept() { is_host "$d/jwc_temp.txt"; [ -d "$d/temp.txt" ] || echo "the directory temp.txt is gone"; }
-try "a directory temp.txt" 1 "File not open" "host_and mkdir $d/temp.txt" dir_kept
+try "a directory temp.txt" 1 "File not open" "host_and mkdir $d/temp.txt" dir_kept \
+  "plexar: temp.txt: cannot remove: Is a directory"
 full_dir() { mkdir "$d/temp.txt" && printf x >"$d/temp.txt/inside"; }
 dir_kept_full() { dir_kept; [ -f "$d/temp.txt/inside" ] || echo "the directory's content is gone"; }
-try "a directory temp.txt with a file in it" 1 "File not open" "host_and full_dir" dir_kept_full
+try "a directory temp.txt with a file in it" 1 "File not open" "host_and full_dir" dir_kept_full \
+  "plexar: temp.txt: cannot remove: Is a directory"
+
+# jwc_temp.txt and temp.txt one file, by a link from jwc_temp.txt to
+# temp.txt or by two hard links: temp.txt holds the host's drawing, and
+# making temp.txt afresh would lose it. The run refuses before it removes
+# anything, whether it would have succeeded or failed, and leaves both
+# names as they were.
+printf 'plexar fixture without a separator\r\n10 10 20 10\r\n' >"$work/no_separator"
+same_file="plexar: temp.txt: cannot create: it is jwc_temp.txt itself, under another name"
+for kind in "would succeed" "finds no separator" "divides by 0"; do
+  case $kind in
+    would*) drawing=$host ;;
+    finds*) drawing=$work/no_separator ;;
+    divides*) drawing=$root/tests/e2e/reference_scale_zero/jwc_temp.txt ;;
+  esac
+  symlinked() { cp "$drawing" "$d/temp.txt" && ln -s temp.txt "$d/jwc_temp.txt"; }
+  still_symlinked() {
+    cmp -s "$d/temp.txt" "$drawing" || echo "temp.txt no longer holds the drawing"
+    [ "$(readlink "$d/jwc_temp.txt")" = temp.txt ] || echo "the link jwc_temp.txt is gone"
+  }
+  try "jwc_temp.txt a link to temp.txt (a run that $kind)" 1 "File not open" \
+    symlinked still_symlinked "$same_file"
+  hard_linked() { cp "$drawing" "$d/temp.txt" && ln "$d/temp.txt" "$d/jwc_temp.txt"; }
+  still_hard_linked() {
+    cmp -s "$d/temp.txt" "$drawing" || echo "temp.txt no longer holds the drawing"
+    [ "$(stat -c %h:%i "$d/temp.txt")" = "$(stat -c %h:%i "$d/jwc_temp.txt")" ] &&
+      [ "$(stat -c %h "$d/temp.txt")" = 2 ] || echo "the two names are no longer one file"
+  }
+  try "jwc_temp.txt a hard link of temp.txt (a run that $kind)" 1 "File not open" \
+    hard_linked still_hard_linked "$same_file"
+done
+# The other way round, a link named temp.txt to the host's file loses
+# nothing when it is removed: the run goes on.
+try "temp.txt a link to jwc_temp.txt" 0 "" "host_and ln -s jwc_temp.txt $d/temp.txt" replaced
 
 # The result keeps the host file's permission bits, whatever the umask.
 for m in 600 640 604 644 444 755; do

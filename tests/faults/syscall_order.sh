@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # The order of the system calls that make a status of 0 mean "safe from a
-# power cut", as strace sees them: temp.txt created afresh, every write to
-# it, fsync of it, close, one rename over jwc_temp.txt, then fsync of the
-# directory. jwc_temp.txt is only ever opened for reading, and never
-# removed or truncated.
+# power cut", as strace sees them: the directory opened and locked before
+# jwc_temp.txt is opened, jwc_temp.txt opened once and read in both passes
+# (a seek back to its start, no second open by name), temp.txt created
+# afresh with the host's permission bits in the creating call itself, every
+# write to it, fsync of it, close, one rename over jwc_temp.txt, then fsync
+# of the locked directory, and the lock let go only after that.
+# jwc_temp.txt is only ever opened for reading, and never removed or
+# truncated.
 #
 #   syscall_order.sh PLEXAR
 set -u
@@ -14,7 +18,7 @@ strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 # The leak checker cannot run under a tracer.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-calls=open,openat,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate
+calls=open,openat,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod
 
 # check NAME HOST ARGS...: one traced run, every property reported.
 check() {
@@ -23,6 +27,7 @@ check() {
   rm -rf "$d"
   mkdir "$d"
   cp "$host" "$d/jwc_temp.txt"
+  chmod 640 "$d/jwc_temp.txt"
   (cd "$d" && exec strace -qq -o "$work/trace" -e trace=$calls "$plexar" "$@" >/dev/null 2>"$work/err" </dev/null)
   local st=$?
   if [ "$st" -ne 0 ]; then
@@ -41,31 +46,44 @@ function fd(s) { sub(/^[a-z0-9]*\(/, "", s); sub(/[,)].*/, "", s); return s }
 function report(name, cond, detail) {
   if (cond) print "PASS " name; else print "FAIL " name ": " detail
 }
-/"jwc_temp\.txt"/ && /^open/ && /O_(WRONLY|RDWR|TRUNC|CREAT)/ { bad_open = $0 }
+/^open.*"\."/ && /O_DIRECTORY/ && / = [0-9]+$/ && !dopen { dfd = ret($0); dopen = NR; next }
+dfd != "" && /^flock\(/ && fd($0) == dfd && /LOCK_EX/ && / = 0$/ && !locked { locked = NR }
+/^open.*"jwc_temp\.txt"/ {
+  njwc++
+  if (!jopen) jopen = NR
+  if ($0 ~ /O_(WRONLY|RDWR|TRUNC|CREAT)/) bad_open = $0
+  if ($0 ~ / = [0-9]+$/) jfd = ret($0)
+  next
+}
+jfd != "" && /^lseek\(/ && fd($0) == jfd && /, 0, SEEK_SET\)/ && / = 0$/ { rewound = NR }
 /^(unlink|unlinkat|truncate)\(.*"jwc_temp\.txt"/ { bad_change = $0 }
 /^open.*"temp\.txt"/ && / = [0-9]+$/ {
   if ($0 ~ /O_CREAT/ && $0 ~ /O_EXCL/) excl = 1
+  cmode = $0; sub(/.*, /, "", cmode); sub(/\).*/, "", cmode)
   tfd = ret($0); topen = NR; next
 }
+tfd != "" && /^fchmod\(/ && fd($0) == tfd && $0 !~ /, 0640\)/ { bad_chmod = $0 }
 tfd != "" && /^write\(/ && fd($0) == tfd { nwrite++; lastw = NR; if (tsync) late = $0 }
 tfd != "" && /^f(data)?sync\(/ && fd($0) == tfd && / = 0$/ { tsync = NR }
 tfd != "" && /^close\(/ && fd($0) == tfd { tclose = NR; tclose_ok = / = 0$/; tfd = "" }
 /^rename.*"temp\.txt".*"jwc_temp\.txt"/ && / = 0$/ { nren++; ren = NR }
-ren && !dopen && /^open.*"\."/ && /O_DIRECTORY/ && / = [0-9]+$/ { dfd = ret($0); dopen = NR }
-dfd != "" && /^f(data)?sync\(/ && fd($0) == dfd && / = 0$/ { dsync = NR }
+dfd != "" && ren && /^f(data)?sync\(/ && fd($0) == dfd && / = 0$/ { dsync = NR }
 dfd != "" && /^close\(/ && fd($0) == dfd { dclose = NR; dfd = "" }
 END {
-  report("jwc_temp.txt opened for reading only", bad_open == "", bad_open)
+  report("the directory opened and locked before jwc_temp.txt is opened", dopen && locked > dopen && jopen > locked, "open of . at line " dopen ", lock at " locked ", jwc_temp.txt at " jopen)
+  report("jwc_temp.txt opened once, for reading only", njwc == 1 && bad_open == "", njwc " opens " bad_open)
+  report("jwc_temp.txt read again from its start, before temp.txt is made", rewound > jopen && topen > rewound, "seek at line " rewound)
   report("jwc_temp.txt never removed or truncated", bad_change == "", bad_change)
   report("temp.txt created afresh (O_CREAT|O_EXCL)", excl, "no exclusive create")
+  report("temp.txt created with the host's bits 0640", cmode == "0640", "mode " cmode)
+  report("no other bits set on temp.txt afterwards", bad_chmod == "", bad_chmod)
   report("temp.txt written", nwrite > 0, "no write to it")
   report("no write to temp.txt after its fsync", late == "", late)
   report("fsync of temp.txt after its last write", tsync > lastw, "no fsync after line " lastw)
   report("close of temp.txt after its fsync, and checked", tclose > tsync && tclose_ok, "close at line " tclose)
   report("one rename of temp.txt over jwc_temp.txt, after the close", nren == 1 && ren > tclose, nren " renames, at line " ren)
-  report("the directory opened after the rename", dopen > ren, "no open of \".\" after line " ren)
-  report("fsync of the directory after the rename", dsync > dopen, "no fsync of the directory")
-  report("the directory closed after its fsync", dclose > dsync, "no close after the fsync")
+  report("fsync of the locked directory after the rename", dsync > ren, "no fsync of the directory")
+  report("the lock let go only after that", dclose > dsync, "close of the directory at line " dclose)
 }
 AWK
 )

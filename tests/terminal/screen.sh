@@ -143,10 +143,12 @@ check 0 62,0 "$before_label$label$(dots 18)"
 tally
 
 # No jwc_temp.txt: the message directly behind the title; its line end
-# takes the cursor to the start of row 2.
+# takes the cursor to the start of row 2, where standard error names the
+# cause, and then to row 3.
 case_dir missing_input </dev/null
 start missing_input -
-check 1 0,1 "${title}File not open$(dots $((80 - tw - 13)))"
+cause="plexar: jwc_temp.txt: cannot open: No such file or directory"
+check 1 0,2 "${title}File not open$(dots $((80 - tw - 13)))" "$cause$(dots $((80 - ${#cause})))"
 tally
 
 # A fault in the body, on standard error: behind the last counter, which

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The cross-build differential test: generated exchange files with random
 # command lines go through the Linux plexar and plexar.exe; every output
-# byte (jwc_temp.txt, temp.txt, stdout, stderr), the exit status and the
-# files left behind must be the same.
+# byte (jwc_temp.txt, temp.txt, stdout, stderr but for the system's words
+# for a failure's cause), the exit status and the files left behind must be
+# the same.
 #
 #   differential.sh LINUX_BUILD PLEXAR_EXE [EMULATOR...]
 #
@@ -37,9 +38,14 @@ one_case() {
   (cd "$d/windows" && "${EMU[@]}" "$EXE" "${args[@]}" >../windows.stdout 2>../windows.stderr </dev/null)
   echo $? >"$d/windows.status"
   local bad=""
-  for f in status stdout stderr; do
+  for f in status stdout; do
     cmp -s "$d/linux.$f" "$d/windows.$f" || bad="$bad $f"
   done
+  # The line that names a failure's cause ends with the system's own words
+  # for it, which differ between the systems; the file and the operation
+  # before them may not.
+  local cut='/^plexar: /s/: [^:;]*\(;\|$\)/: REASON\1/'
+  cmp -s <(sed "$cut" "$d/linux.stderr") <(sed "$cut" "$d/windows.stderr") || bad="$bad stderr"
   [ "$(cd "$d/linux" && ls -A)" = "$(cd "$d/windows" && ls -A)" ] || bad="$bad files-left"
   for f in jwc_temp.txt temp.txt; do
     if [ -f "$d/linux/$f" ] && ! cmp -s "$d/linux/$f" "$d/windows/$f"; then bad="$bad $f"; fi

@@ -29,12 +29,13 @@ run() {
   (cd "$dir" && "${emu[@]}" "$plexar" "${args[@]}" >.stdout 2>.stderr </dev/null)
   status=$?
 }
-# expect CASE STATUS STDOUT_FILE: status, output, and the host's file intact
+# expect CASE STATUS STDOUT_FILE CAUSE: status, output, CAUSE as the whole of
+# standard error (the line naming the reason), and the host's file intact
 expect() {
   local c=$1
   if [ "$status" -eq "$2" ]; then pass; else fail "$c: exit status $status, expected $2"; fi
   if cmp -s "$3" "$dir/.stdout"; then pass; else fail "$c: stdout: $(od -c "$dir/.stdout" | head -4)"; fi
-  if [ ! -s "$dir/.stderr" ]; then pass; else fail "$c: stderr: $(head -c 200 "$dir/.stderr")"; fi
+  if cmp -s "$dir/.stderr" <(printf '%s\n' "$4"); then pass; else fail "$c: stderr: \"$(head -c 200 "$dir/.stderr")\""; fi
   if cmp -s "$fixture/jwc_temp.txt" "$dir/jwc_temp.txt"; then pass; else fail "$c: jwc_temp.txt changed"; fi
 }
 # held MODE: starts the helper on jwc_temp.txt and waits until it holds it
@@ -61,11 +62,12 @@ printf 'File not open\n' >>"$work/not_created.stdout"
 printf '%sFile not open\n' "$title" >"$work/not_opened.stdout"
 
 # A viewer has jwc_temp.txt open: the result cannot take its place. It stays
-# whole in temp.txt.
+# whole in temp.txt, after 10 s of waiting for the viewer to let go.
 fresh viewer
 if held open; then
   run
-  expect viewer 255 "$fixture/expect.stdout"
+  expect viewer 255 "$fixture/expect.stdout" \
+    "plexar: cannot replace jwc_temp.txt with temp.txt: Access denied; the result is in temp.txt"
   if cmp -s "$fixture/expect.jwc_temp.txt" "$dir/temp.txt"; then pass; else fail "viewer: temp.txt is not the result"; fi
   released viewer
 fi
@@ -79,11 +81,12 @@ if [ "$status" -eq 0 ]; then pass; else fail "readonly: exit status $status, exp
 if cmp -s "$fixture/expect.jwc_temp.txt" "$dir/jwc_temp.txt"; then pass; else fail "readonly: jwc_temp.txt is not the result"; fi
 if (cd "$dir" && "${emu[@]}" "$hold" isreadonly jwc_temp.txt </dev/null); then pass; else fail "readonly: the result is not read-only"; fi
 
-# Another program holds jwc_temp.txt without sharing it: it cannot be read.
+# Another program holds jwc_temp.txt without sharing it: it cannot be read,
+# after 10 s of waiting.
 fresh locked
 if held lock; then
   run
-  expect locked 1 "$work/not_opened.stdout"
+  expect locked 1 "$work/not_opened.stdout" "plexar: jwc_temp.txt: cannot open: Sharing violation"
   if [ ! -e "$dir/temp.txt" ]; then pass; else fail "locked: temp.txt was made"; fi
   released locked
 fi
@@ -93,7 +96,7 @@ fresh temp_dir
 mkdir "$dir/temp.txt"
 touch "$dir/temp.txt/inside"
 run
-expect temp_dir 1 "$work/not_created.stdout"
+expect temp_dir 1 "$work/not_created.stdout" "plexar: temp.txt: cannot remove: it is a directory"
 if [ -e "$dir/temp.txt/inside" ]; then pass; else fail "temp_dir: the directory was touched"; fi
 
 # jwc_temp.txt is a directory: it is refused at once.
@@ -102,7 +105,26 @@ mkdir -p "$dir/jwc_temp.txt"
 run
 if [ "$status" -eq 1 ]; then pass; else fail "input_dir: exit status $status, expected 1"; fi
 if cmp -s "$work/not_opened.stdout" "$dir/.stdout"; then pass; else fail "input_dir: stdout: $(od -c "$dir/.stdout" | head -4)"; fi
+if [ "$(cat "$dir/.stderr")" = "plexar: jwc_temp.txt: cannot open: not a regular file" ]; then pass; else
+  fail "input_dir: stderr: \"$(head -c 200 "$dir/.stderr")\""; fi
 if [ ! -e "$dir/temp.txt" ]; then pass; else fail "input_dir: temp.txt was made"; fi
+
+# jwc_temp.txt and temp.txt one file (a link from jwc_temp.txt to temp.txt,
+# or two hard links, made on the Unix side): refused before anything is
+# removed, the drawing in temp.txt kept.
+for link in "ln -s" ln; do
+  dir=$work/same_file_${link// /}
+  mkdir -p "$dir"
+  cp "$fixture/jwc_temp.txt" "$dir/temp.txt"
+  (cd "$dir" && $link temp.txt jwc_temp.txt)
+  run
+  c="one file by $link"
+  if [ "$status" -eq 1 ]; then pass; else fail "$c: exit status $status, expected 1"; fi
+  if grep -q 'File not open$' "$dir/.stdout"; then pass; else fail "$c: no \"File not open\""; fi
+  if [ "$(cat "$dir/.stderr")" = "plexar: temp.txt: cannot create: it is jwc_temp.txt itself, under another name" ]; then
+    pass; else fail "$c: stderr: \"$(head -c 200 "$dir/.stderr")\""; fi
+  if cmp -s "$fixture/jwc_temp.txt" "$dir/temp.txt"; then pass; else fail "$c: the drawing in temp.txt is gone"; fi
+done
 
 # A read-only temp.txt left by an earlier run is removed, not obeyed.
 fresh stale
@@ -110,6 +132,7 @@ printf 'stale\r\n' >"$dir/temp.txt"
 (cd "$dir" && "${emu[@]}" "$hold" readonly temp.txt </dev/null) || fail "stale: the helper failed"
 run
 if [ "$status" -eq 0 ]; then pass; else fail "stale: exit status $status, expected 0"; fi
+if [ ! -s "$dir/.stderr" ]; then pass; else fail "stale: stderr: $(head -c 200 "$dir/.stderr")"; fi
 if cmp -s "$fixture/expect.jwc_temp.txt" "$dir/jwc_temp.txt"; then pass; else fail "stale: jwc_temp.txt is not the result"; fi
 if [ ! -e "$dir/temp.txt" ]; then pass; else fail "stale: temp.txt remains"; fi
 

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# A file held for a moment is waited for, not failed. The helper holds a
+# file the way a virus scanner, an indexer or a preview pane does (open for
+# reading, sharing only reads) or locks it outright, from the start of the
+# run: held for 1.5 s, plexar.exe waits and ends with status 0 and the
+# complete result; held for a minute, it gives up after 10 s of waiting,
+# within 15 s in all, with the cause on standard error and the host's file
+# untouched (255 with the result in temp.txt, or 1 when jwc_temp.txt could
+# not even be opened). A stale temp.txt held for 1.5 s is waited for too.
+#
+#   held_files.sh E2E_DIR HOLD PLEXAR [EMULATOR...]
+set -u
+. "$(dirname "$0")/../lib.sh"
+fixture=$(abspath "$1")/typical_run
+hold=$(abspath "$2")
+plexar=$(abspath "$3")
+shift 3
+emu=("$@")
+mapfile -t args <"$fixture/args"
+
+now_ms() { local t; t=$(date +%s%N); echo $((t / 1000000)); }
+
+fresh() {
+  dir=$work/$1
+  mkdir -p "$dir"
+  cp "$fixture/jwc_temp.txt" "$dir/"
+}
+# held MODE FILE MS: the helper holds FILE in $dir for MS ms from now.
+held() {
+  (cd "$dir" && exec "${emu[@]}" "$hold" "$1" "$2" "$3" >.hold.out 2>&1 </dev/null) &
+  holder=$!
+  local i
+  for i in $(seq 600); do
+    [ -e "$dir/$2.held" ] && return 0
+    kill -0 "$holder" 2>/dev/null || break
+    sleep 0.01
+  done
+  fail "$1 $2: the helper did not get hold of it: $(cat "$dir/.hold.out")"
+  return 1
+}
+run() {
+  local t0
+  t0=$(now_ms)
+  (cd "$dir" && "${emu[@]}" "$plexar" "${args[@]}" >.stdout 2>.stderr </dev/null)
+  status=$?
+  took=$(($(now_ms) - t0))
+}
+released() {
+  touch "$dir/$1.release"
+  wait "$holder"
+}
+
+result=$fixture/expect.jwc_temp.txt
+
+for mode in scan lock; do
+  # Held for 1.5 s from the start of the run: waited for.
+  fresh "$mode-short"
+  if held "$mode" jwc_temp.txt 1500; then
+    run
+    echo "$mode, held for 1.5 s: status $status after $took ms"
+    why=
+    [ "$status" -eq 0 ] || why="status $status: $(head -c 200 "$dir/.stderr")"
+    cmp -s "$dir/jwc_temp.txt" "$result" || why="$why; jwc_temp.txt is not the result"
+    [ -e "$dir/temp.txt" ] && why="$why; temp.txt left behind"
+    [ -s "$dir/.stderr" ] && [ "$status" -eq 0 ] && why="$why; stderr: $(head -c 200 "$dir/.stderr")"
+    [ "$took" -ge 1000 ] || why="$why; done after $took ms, while the file was still held"
+    verdict "$mode, held for 1.5 s" "$why"
+    wait "$holder"
+  fi
+
+  # Held for a minute: given up in time, the host's file untouched.
+  fresh "$mode-long"
+  if held "$mode" jwc_temp.txt 60000; then
+    run
+    echo "$mode, held for a minute: status $status after $took ms"
+    why=
+    if [ "$mode" = scan ]; then
+      # Read alongside the scanner; only the replacement has to wait.
+      [ "$status" -eq 255 ] || why="status $status, expected 255"
+      cmp -s "$dir/temp.txt" "$result" || why="$why; temp.txt is not the complete result"
+      want="plexar: cannot replace jwc_temp.txt with temp.txt: Access denied; the result is in temp.txt"
+    else
+      [ "$status" -eq 1 ] || why="status $status, expected 1"
+      grep -q 'File not open$' "$dir/.stdout" || why="$why; no \"File not open\""
+      [ -e "$dir/temp.txt" ] && why="$why; temp.txt made"
+      want="plexar: jwc_temp.txt: cannot open: Sharing violation"
+    fi
+    cmp -s "$dir/.stderr" <(printf '%s\n' "$want") || why="$why; stderr: \"$(head -c 200 "$dir/.stderr")\""
+    cmp -s "$dir/jwc_temp.txt" "$fixture/jwc_temp.txt" || why="$why; jwc_temp.txt changed"
+    [ "$took" -ge 9500 ] && [ "$took" -lt 15000 ] || why="$why; gave up after $took ms"
+    verdict "$mode, held for a minute" "$why"
+    released jwc_temp.txt
+  fi
+done
+
+# A stale temp.txt that a scanner holds: its removal waits.
+fresh stale
+printf 'stale\r\n' >"$dir/temp.txt"
+if held scan temp.txt 1500; then
+  run
+  echo "stale temp.txt held for 1.5 s: status $status after $took ms"
+  why=
+  [ "$status" -eq 0 ] || why="status $status: $(head -c 200 "$dir/.stderr")"
+  cmp -s "$dir/jwc_temp.txt" "$result" || why="$why; jwc_temp.txt is not the result"
+  [ -e "$dir/temp.txt" ] && why="$why; temp.txt left behind"
+  verdict "a stale temp.txt held for 1.5 s" "$why"
+  wait "$holder"
+fi
+
+summary

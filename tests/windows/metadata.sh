@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# What the result takes over from the host's file on Windows: its
+# attributes (hidden, system, archive, read-only) and its security
+# descriptor, read back by the helper as SDDL (owner, group, access list).
+# Under Wine a file's access list is made from its Unix permission bits, so
+# hosts of different bits give different descriptors; the result must have
+# the host's. (Wine's way back, from an access list to bits, is its own: a
+# descriptor read from bits 600 and given to a new file makes bits 750.
+# What Windows programs see is the same descriptor.)
+#
+#   metadata.sh E2E_DIR HOLD PLEXAR [EMULATOR...]
+set -u
+. "$(dirname "$0")/../lib.sh"
+fixture=$(abspath "$1")/typical_run
+hold=$(abspath "$2")
+plexar=$(abspath "$3")
+shift 3
+emu=("$@")
+mapfile -t args <"$fixture/args"
+result=$fixture/expect.jwc_temp.txt
+
+helper() { (cd "$dir" && "${emu[@]}" "$hold" "$@" </dev/null); }
+run() {
+  (cd "$dir" && "${emu[@]}" "$plexar" "${args[@]}" >.stdout 2>.stderr </dev/null)
+  status=$?
+}
+fresh() {
+  dir=$work/$1
+  mkdir -p "$dir"
+  cp "$fixture/jwc_temp.txt" "$dir/"
+}
+succeeded() {
+  [ "$status" -eq 0 ] || echo "; status $status: $(head -c 200 "$dir/.stderr")"
+  cmp -s "$dir/jwc_temp.txt" "$result" || echo "; jwc_temp.txt is not the result"
+  [ -e "$dir/temp.txt" ] && echo "; temp.txt left behind"
+}
+
+# Attributes, with and without read-only.
+for attrs in 0x20 0x22 0x24 0x26 0x21 0x27; do
+  fresh "attrs$attrs"
+  helper attrs jwc_temp.txt "${attrs#0x}" || fail "attributes $attrs: the helper cannot set them"
+  want=$(helper attrs jwc_temp.txt)
+  run
+  why=$(succeeded)
+  got=$(helper attrs jwc_temp.txt)
+  [ "$got" = "$want" ] || why="$why; attributes $got, the host's were $want"
+  verdict "attributes $want" "$why"
+done
+
+# Security descriptors: from the host's permission bits, and one set as an
+# access list through the system.
+for bits in 600 640 604 644 660; do
+  fresh "bits$bits"
+  chmod "$bits" "$dir/jwc_temp.txt"
+  want=$(helper sd jwc_temp.txt)
+  run
+  why=$(succeeded)
+  got=$(helper sd jwc_temp.txt)
+  [ "$got" = "$want" ] || why="$why; security descriptor $got, the host's was $want"
+  verdict "security descriptor of a host with bits $bits" "$why"
+done
+fresh sddl
+helper sd jwc_temp.txt "D:(A;;FA;;;OW)(A;;FR;;;BU)" || fail "the helper cannot set an access list"
+want=$(helper sd jwc_temp.txt)
+run
+why=$(succeeded)
+got=$(helper sd jwc_temp.txt)
+[ "$got" = "$want" ] || why="$why; security descriptor $got, the host's was $want"
+verdict "a security descriptor set as an access list" "$why"
+
+summary
