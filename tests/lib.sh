@@ -14,6 +14,8 @@
 #                       under CI=true a failure instead, exit 1
 #   need_root           skip unless running as root
 #   need_tool TOOL...   skip unless every TOOL is installed
+#   utf8_locale         prints the name of a UTF-8 locale of this machine,
+#                       or nothing when it has none
 #   pass                one check passed
 #   fail MESSAGE        one check failed: prints "FAIL: MESSAGE"
 #   verdict LABEL WHY   pass when WHY is empty, else fail "LABEL: WHY"
@@ -45,6 +47,16 @@ need_root() { [ "$(id -u)" -eq 0 ] || skip "needs root"; }
 need_tool() {
   local t
   for t in "$@"; do command -v "$t" >/dev/null 2>&1 || skip "$t not found"; done
+}
+
+utf8_locale() {
+  local l
+  for l in C.UTF-8 en_US.UTF-8; do
+    if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then
+      echo "$l"
+      return
+    fi
+  done
 }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/plexar-$(basename "$0" .sh).XXXXXX") || {

@@ -11,37 +11,12 @@ set -u
 here=$root/tests/terminal
 plexar=$(abspath "$1")
 
-need_tool tmux
-utf=
-for l in C.UTF-8 en_US.UTF-8; do
-  if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then utf=$l; break; fi
-done
-[ -n "$utf" ] || skip "no UTF-8 locale to run the terminal in"
-
-export LANG=$utf LC_ALL=$utf SHELL=/bin/sh
-unset TMUX TMUX_PANE
-printf 'set -g status off\nset -g remain-on-exit off\n' >"$work/tmux.conf"
-t() { tmux -u -S "$work/sock" -f "$work/tmux.conf" "$@"; }
-at_exit 't kill-server >/dev/null 2>&1'
-
-dots() { printf '%*s' "$1" '' | tr ' ' .; }
-star=$(printf '\342\230\206')
+. "$here/tmux.sh"
 
 # How wide this terminal draws the star (ambiguous width: one column in
 # most UTF-8 terminals, two in East Asian ones). plexar counts it as two,
 # as Shift-JIS has it, so that it never wraps on either kind.
-t new-session -d -s width -x 80 -y 25 "printf '$star'; exec sleep 3600" || skip "tmux cannot start a session"
-sw=
-for _ in $(seq 100); do
-  sw=$(t display -p -t width '#{cursor_x}')
-  [ "$sw" != 0 ] && break
-  sleep 0.1
-done
-t kill-session -t width
-case $sw in
-  1 | 2) ;;
-  *) echo "FAIL: the star width could not be measured ($sw)"; exit 1 ;;
-esac
+star_width
 
 # The title and the label, character by character, each behind the number
 # of columns plexar gives it (its length in Shift-JIS bytes).
@@ -91,22 +66,6 @@ expect_row1() {
   [ -n "$shown" ] && field 70 "${digits[@]}"
   row=
   for ((c = 0; c < width; c++)); do row+=${cells[c]}; done
-}
-
-# Waits (at most a minute) until pane.sh shows that plexar has ended, and
-# sets `status`.
-await_done() {
-  local n r
-  for n in $(seq 600); do
-    r=$(t capture-pane -p -t "$1" -S 24 -E 24 2>/dev/null)
-    if [[ $r == DONE\ * ]]; then
-      status=${r#DONE }
-      status=${status%%.*}
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
 }
 
 # run_case NAME WIDTH INPUT STATUS ROW1 ROW2 ARG...: plexar on INPUT (a

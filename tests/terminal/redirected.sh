@@ -10,9 +10,8 @@ set -u
 plexar=$(abspath "$1")
 
 # A UTF-8 locale where there is one: a file must still get Shift-JIS.
-for l in C.UTF-8 en_US.UTF-8; do
-  if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then export LANG=$l LC_ALL=$l; break; fi
-done
+utf=$(utf8_locale)
+if [ -n "$utf" ]; then export LANG=$utf LC_ALL=$utf; fi
 
 begin() { case_begin "$1"; rm -rf "$work/run"; mkdir "$work/run"; }
 no_escape() {  # no_escape FILE

@@ -13,20 +13,7 @@ set -u
 here=$root/tests/terminal
 plexar=$(abspath "$1")
 
-need_tool tmux
-utf=
-for l in C.UTF-8 en_US.UTF-8; do
-  if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then utf=$l; break; fi
-done
-[ -n "$utf" ] || skip "no UTF-8 locale to run the terminal in"
-
-# The same terminal whoever runs this: a UTF-8 locale, a plain shell, no
-# user configuration, no outer tmux.
-export LANG=$utf LC_ALL=$utf SHELL=/bin/sh
-unset TMUX TMUX_PANE
-printf 'set -g status off\nset -g remain-on-exit off\n' >"$work/tmux.conf"
-t() { tmux -u -S "$work/sock" -f "$work/tmux.conf" "$@"; }
-at_exit 't kill-server >/dev/null 2>&1'
+. "$here/tmux.sh"
 
 # Ends the case that start began, and its session.
 tally() {
@@ -34,27 +21,9 @@ tally() {
   case_end
 }
 
-dots() { printf '%*s' "$1" '' | tr ' ' .; }
-star=$(printf '\342\230\206')
 title="       $star$star$star  Plexar  $star$star$star"
 label=$(printf '\343\203\225\343\202\241\343\202\244\343\203\253\350\250\230\351\214\262 ')
 header=$'hs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\nlg0\n#\n'
-
-# Waits (at most a minute, against a hang) until the pane shows what
-# pane.sh writes when plexar has ended, and sets `status`.
-await_done() {
-  local n row
-  for n in $(seq 600); do
-    row=$(t capture-pane -p -t "$1" -S 24 -E 24 2>/dev/null)
-    if [[ $row == DONE\ * ]]; then
-      status=${row#DONE }
-      status=${status%%.*}
-      return 0
-    fi
-    sleep 0.1
-  done
-  return 1
-}
 
 # start NAME OUT ARG...: a fresh session running plexar in $work/NAME,
 # with the environment words in `launch` if any.
@@ -106,20 +75,9 @@ check() {
 # How wide this terminal shows the star, which is of ambiguous width: one
 # column in most UTF-8 terminals, two in East Asian ones. The title's
 # length follows from it; the label and the counter have fixed columns.
-t new-session -d -s width -x 80 -y 25 "printf '$star'; exec sleep 3600" || skip "tmux cannot start a session"
-w=
-for _ in $(seq 100); do
-  w=$(t display -p -t width '#{cursor_x}')
-  [ "$w" != 0 ] && break
-  sleep 0.1
-done
-t kill-session -t width
-case $w in
-  1 | 2) ;;
-  *) fail "the star width could not be measured ($w)"; summary ;;
-esac
-tw=$((17 + 6 * w))  # seven spaces, six stars, "  Plexar  "
-echo "the terminal shows the star $w column(s) wide: the title covers columns 1 to $tw"
+star_width
+tw=$((17 + 6 * sw))  # seven spaces, six stars, "  Plexar  "
+echo "the terminal shows the star $sw column(s) wide: the title covers columns 1 to $tw"
 before_label="$title$(dots $((49 - tw)))"
 row1() { printf '%s%s%s%s%s' "$before_label" "$label" "$(dots 7)" "$1" "$(dots $((11 - ${#1})))"; }
 

@@ -20,21 +20,7 @@ frame=$(abspath "$1")
 exe=$(abspath "$2")
 shift 2
 emu=("$@")
-need_tool tmux
-utf=
-for l in C.UTF-8 en_US.UTF-8; do
-  if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then utf=$l; break; fi
-done
-[ -n "$utf" ] || skip "no UTF-8 locale to run the terminal in"
-export LANG=$utf LC_ALL=$utf SHELL=/bin/sh
-unset TMUX TMUX_PANE
-
-printf 'set -g status off\nset -g remain-on-exit off\n' >"$work/tmux.conf"
-t() { tmux -u -S "$work/sock" -f "$work/tmux.conf" "$@"; }
-at_exit 't kill-server >/dev/null 2>&1'
-
-dots() { printf '%*s' "$1" '' | tr ' ' .; }
-star=$(printf '\342\230\206')
+. "$root/tests/terminal/tmux.sh"
 title="       $star$star$star  Plexar  $star$star$star"  # 23 cells in Wine
 label=$(printf '\343\203\225\343\202\241\343\202\244\343\203\253\350\250\230\351\214\262 ')
 label5=$(printf '\343\203\225\343\202\241\343\202\244\343\203\253\350\250\230')

@@ -12,10 +12,7 @@ cmake=$1 build=$(cd "$2" && pwd) src=$(cd "$3" && pwd)
 shift 3
 emu=("$@")
 need_tool zip
-utf=
-for l in C.UTF-8 en_US.UTF-8; do
-  if [ "$(LC_ALL=$l locale charmap 2>/dev/null)" = UTF-8 ]; then utf=$l; break; fi
-done
+utf=$(utf8_locale)
 [ -n "$utf" ] || skip "no UTF-8 locale to read the guide in"
 
 "$cmake" --build "$build" --target package >"$work/log" 2>&1 || {
