@@ -23,6 +23,15 @@ jobs=$(nproc 2>/dev/null || echo 2)
 kept=$(pwd)/differential-failures
 rm -rf "$kept"
 
+# windows_run DIR ARGS...: plexar.exe in DIR/windows, its output and status
+# beside it.
+windows_run() {
+  local d=$1
+  shift
+  (cd "$d/windows" && "${EMU[@]}" "$EXE" "$@" >../windows.stdout 2>../windows.stderr </dev/null)
+  echo $? >"$d/windows.status"
+}
+
 # one_case SEED: prints "ok STATUS" or the differences
 one_case() {
   local s=$1 d=$work/$1 side
@@ -35,8 +44,18 @@ one_case() {
   done
   (cd "$d/linux" && "$linux" "${args[@]}" >../linux.stdout 2>../linux.stderr </dev/null)
   echo $? >"$d/linux.status"
-  (cd "$d/windows" && "${EMU[@]}" "$EXE" "${args[@]}" >../windows.stdout 2>../windows.stderr </dev/null)
-  echo $? >"$d/windows.status"
+  windows_run "$d" "${args[@]}"
+  # plexar.exe writes its title before anything else, so a run that wrote
+  # nothing at all, where the Linux build wrote something, never ran: now
+  # and then, on a loaded machine, Wine fails to start a program without a
+  # word. Such a run is made once more, and said so.
+  if [ ! -s "$d/windows.stdout" ] && [ -s "$d/linux.stdout" ]; then
+    echo "note: seed $s: plexar.exe wrote nothing (status $(cat "$d/windows.status")); run once more" >&2
+    rm -rf "$d/windows"
+    mkdir "$d/windows"
+    [ -f "$d/gen/jwc_temp.txt" ] && cp "$d/gen/jwc_temp.txt" "$d/windows/"
+    windows_run "$d" "${args[@]}"
+  fi
   local bad=""
   for f in status stdout; do
     cmp -s "$d/linux.$f" "$d/windows.$f" || bad="$bad $f"
@@ -58,7 +77,7 @@ one_case() {
   fi
   rm -rf "$d"
 }
-export -f one_case
+export -f one_case windows_run
 export work gen linux
 export EXE=$exe KEPT=$kept
 # An array cannot be exported; the emulator is a word list without spaces.
