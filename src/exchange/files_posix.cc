@@ -13,50 +13,14 @@
 #include <cstring>
 
 #include "exchange/files.h"
+#include "exchange/files_shared.h"
+
+using files_shared::failure;
+using files_shared::forget;
+using files_shared::name_of;
+using files_shared::note;
 
 namespace {
-
-// The first failure of the run that has a cause outside the program.
-struct Failure {
-  bool set;
-  char what[160];   // "FILE: cannot OPERATION", or a whole sentence
-  int err;          // errno, when why is null
-  const char* why;  // the reason in words, when the system gave none
-  char tail[64];    // what the user should know beyond the reason
-};
-Failure failure;
-
-void note(const char* file, const char* op, int err, const char* why = nullptr) {
-  if (failure.set) return;
-  failure.set = true;
-  if (file != nullptr) {
-    std::snprintf(failure.what, sizeof failure.what, "%s: %s", file, op);
-  } else {
-    std::snprintf(failure.what, sizeof failure.what, "%s", op);
-  }
-  failure.err = err;
-  failure.why = why;
-  failure.tail[0] = '\0';
-}
-
-// The two files of the run, by descriptor, to name them in a message.
-struct Named {
-  int fd;
-  const char* name;
-};
-Named host = {-1, nullptr};
-Named result = {-1, nullptr};
-
-const char* name_of(int fd) {
-  if (fd >= 0 && fd == host.fd) return host.name;
-  if (fd >= 0 && fd == result.fd) return result.name;
-  return "a file";
-}
-
-void forget(int fd) {
-  if (fd == host.fd) host.fd = -1;
-  if (fd == result.fd) result.fd = -1;
-}
 
 // The current directory, open and locked for the whole run; its fsync
 // makes the new name of the result safe.
@@ -278,8 +242,7 @@ Status open_host(const char* name, HostFile* h) {
   h->mode = static_cast<unsigned>(sb.st_mode & 07777);
   h->owner = static_cast<unsigned>(sb.st_uid);
   h->group = static_cast<unsigned>(sb.st_gid);
-  host.fd = h->fd;
-  host.name = name;
+  files_shared::name_host(h->fd, name);
   return st_ok;
 }
 
@@ -299,7 +262,7 @@ Status check_apart(const char* name, const HostFile* h) {
   if (lstat(name, &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == h->volume &&
       static_cast<uint64_t>(sb.st_ino) == h->index) {
     static char why[96];
-    std::snprintf(why, sizeof why, "it is %s itself, under another name", host.name);
+    std::snprintf(why, sizeof why, "it is %s itself, under another name", files_shared::host_name());
     note(name, "cannot create", 0, why);
     return st_not_open;
   }
@@ -335,8 +298,7 @@ Status create_result(const char* name, const HostFile* h, int* fd) {
   take_owner(f, h);
   // After the owner: a change of owner may clear bits that an ACL sets.
   copy_xattrs(h->fd, f);
-  result.fd = f;
-  result.name = name;
+  files_shared::name_result(f, name);
   *fd = f;
   return st_ok;
 }
@@ -371,7 +333,7 @@ Status replace_file(const char* from, const char* to) {
     char what[96];
     std::snprintf(what, sizeof what, "cannot replace %s with %s", to, from);
     note(nullptr, what, errno);
-    std::snprintf(failure.tail, sizeof failure.tail, "; the result is in %s", from);
+    files_shared::note_result_in(from);
     return st_not_replaced;
   }
   made = 0;
@@ -405,7 +367,8 @@ void abandon_result() {
 
 void report_failure() {
   if (!failure.set) return;
-  const char* why = failure.why != nullptr ? failure.why : std::strerror(failure.err);
+  const char* why =
+      failure.why != nullptr ? failure.why : std::strerror(static_cast<int>(failure.err));
   char line[512];
   int n = std::snprintf(line, sizeof line, "plexar: %s: %s%s\n", failure.what, why, failure.tail);
   if (n <= 0) return;

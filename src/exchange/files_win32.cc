@@ -16,31 +16,14 @@
 #include <cwchar>
 
 #include "exchange/files.h"
+#include "exchange/files_shared.h"
+
+using files_shared::failure;
+using files_shared::forget;
+using files_shared::name_of;
+using files_shared::note;
 
 namespace {
-
-// The first failure of the run that has a cause outside the program.
-struct Failure {
-  bool set;
-  char what[160];  // "FILE: cannot OPERATION", or a whole sentence
-  DWORD err;       // the system's error code, when why is null
-  const char* why;
-  char tail[64];
-};
-Failure failure;
-
-void note(const char* file, const char* op, DWORD err, const char* why = nullptr) {
-  if (failure.set) return;
-  failure.set = true;
-  if (file != nullptr) {
-    std::snprintf(failure.what, sizeof failure.what, "%s: %s", file, op);
-  } else {
-    std::snprintf(failure.what, sizeof failure.what, "%s", op);
-  }
-  failure.err = err;
-  failure.why = why;
-  failure.tail[0] = '\0';
-}
 
 // The program's file names are ASCII; wide names keep the ANSI code page
 // out of the calls.
@@ -61,24 +44,6 @@ bool to_fd(HANDLE h, int flags, int* fd) {
   return true;
 }
 
-// The two files of the run, by descriptor, to name them in a message.
-struct Named {
-  int fd;
-  const char* name;
-};
-Named host = {-1, nullptr};
-Named result = {-1, nullptr};
-
-const char* name_of(int fd) {
-  if (fd >= 0 && fd == host.fd) return host.name;
-  if (fd >= 0 && fd == result.fd) return result.name;
-  return "a file";
-}
-
-void forget(int fd) {
-  if (fd == host.fd) host.fd = -1;
-  if (fd == result.fd) result.fd = -1;
-}
 
 // How long the run may still wait for files that others hold.
 constexpr ULONGLONG kHeldWaitMs = 10000;
@@ -436,8 +401,7 @@ Status open_host(const char* name, HostFile* h) {
     note(name, "cannot open", ERROR_TOO_MANY_OPEN_FILES);
     return st_not_open;
   }
-  host.fd = h->fd;
-  host.name = name;
+  files_shared::name_host(h->fd, name);
   return st_ok;
 }
 
@@ -446,7 +410,7 @@ Status check_apart(const char* name, const HostFile* h) {
   Identity id;
   if (wide_name(name, w, MAX_PATH) && identity_of_name(w, &id) && is_host(id, h)) {
     static char why[96];
-    std::snprintf(why, sizeof why, "it is %s itself, under another name", host.name);
+    std::snprintf(why, sizeof why, "it is %s itself, under another name", files_shared::host_name());
     note(name, "cannot create", 0, why);
     return st_not_open;
   }
@@ -533,8 +497,7 @@ Status create_result(const char* name, const HostFile* h, int* fd) {
     leave();
     return st_not_open;
   }
-  result.fd = *fd;
-  result.name = name;
+  files_shared::name_result(*fd, name);
   return st_ok;
 }
 
@@ -592,7 +555,7 @@ Status replace_file(const char* from, const char* to) {
   bool ro = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0;
   if (ro && !SetFileAttributesW(wt, attr & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
     note(nullptr, what, GetLastError());
-    std::snprintf(failure.tail, sizeof failure.tail, "; the result is in %s", from);
+    files_shared::note_result_in(from);
     return st_not_replaced;
   }
   // One step that either leaves to as it was or puts from in its place;
@@ -610,7 +573,7 @@ Status replace_file(const char* from, const char* to) {
     if (!wait_for_holder(e, wt, &pause)) {
       if (ro) SetFileAttributesW(wt, attr);
       note(nullptr, what, e);
-      std::snprintf(failure.tail, sizeof failure.tail, "; the result is in %s", from);
+      files_shared::note_result_in(from);
       return st_not_replaced;
     }
   }
