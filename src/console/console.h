@@ -21,10 +21,13 @@ void console_close();
 /// thread, for the ways out that never reach console_close.
 void console_restore();
 /// After the program was stopped and continued (POSIX, SIGCONT): hides the
-/// cursor again if the status line had hidden it, and draws the status
-/// texts again where they were, without moving the place of the next text.
-/// Safe in a signal handler.
+/// cursor again if the status line had hidden it, and asks for the status
+/// texts to be drawn again, which the shell may have written over. Safe in
+/// a signal handler.
 void console_resume();
+/// Whether a resume has asked for the texts to be drawn again since the
+/// last call.
+bool console_resumed();
 bool console_is_terminal();
 /// How many columns of the first row the status line may use, counted from
 /// column 1: the visible width of the terminal or console window, or 0 when

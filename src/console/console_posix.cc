@@ -29,74 +29,11 @@ bool broken = false;
 volatile sig_atomic_t hidden = 0;
 char outbuf[1 << 16];
 
-// What the status line has drawn, as the terminal received it: each
-// place it was written at, with the text last written there, so that the
-// texts can be drawn again after a stop. A signal handler reads these;
-// while busy is set they are being changed and due asks for the drawing
-// once they are whole again.
-struct Spot {
-  char at[16];  // the positioning sequence
-  std::size_t at_n;
-  char text[192];
-  std::size_t text_n;
-};
-Spot spots[4];
-std::size_t spot_n = 0;
-Spot* current = nullptr;
-volatile sig_atomic_t busy = 0;
-volatile sig_atomic_t due = 0;
-
-bool same_bytes(const char* a, std::size_t an, const char* b, std::size_t bn) {
-  return an == bn && std::memcmp(a, b, an) == 0;
-}
-
-void remember(const char* s, std::size_t n) {
-  if (same_bytes(s, n, kHideCursor, sizeof kHideCursor - 1) ||
-      same_bytes(s, n, kShowCursor, sizeof kShowCursor - 1))
-    return;
-  busy = 1;
-  if (n >= 3 && n <= sizeof current->at && s[0] == '\x1b' && s[1] == '[' && s[n - 1] == 'H') {
-    current = nullptr;
-    for (std::size_t i = 0; i < spot_n; i++)
-      if (same_bytes(spots[i].at, spots[i].at_n, s, n)) current = &spots[i];
-    if (current == nullptr && spot_n < sizeof spots / sizeof spots[0]) {
-      current = &spots[spot_n++];
-      std::memcpy(current->at, s, n);
-      current->at_n = n;
-    }
-    if (current != nullptr) current->text_n = 0;
-  } else if (current != nullptr) {
-    std::size_t room = sizeof current->text - current->text_n;
-    if (n > room) n = room;
-    std::memcpy(current->text + current->text_n, s, n);
-    current->text_n += n;
-  }
-  busy = 0;
-}
-
-// Draws every spot again in one write, the cursor hidden and kept where it
-// was (save and restore cursor). Only write(2): it runs in a signal handler.
-void redraw() {
-  char b[sizeof spots + 64];
-  std::size_t k = 0;
-  auto add = [&](const char* s, std::size_t n) {
-    std::memcpy(b + k, s, n);
-    k += n;
-  };
-  add("\x1b" "7", 2);
-  add(kHideCursor, sizeof kHideCursor - 1);
-  for (std::size_t i = 0; i < spot_n; i++) {
-    add(spots[i].at, spots[i].at_n);
-    add(spots[i].text, spots[i].text_n);
-  }
-  add("\x1b" "8", 2);
-  ssize_t w = write(STDOUT_FILENO, b, k);
-  (void)w;  // the status line is a help, not a result
-}
+// Set by a continue after a stop: the status texts are to be drawn again.
+volatile sig_atomic_t resumed = 0;
 
 void put(const char* s, std::size_t n) {
   if (broken) return;
-  if (tty) remember(s, n);
   if (std::fwrite(s, 1, n, stdout) != n) broken = true;
 }
 
@@ -142,11 +79,15 @@ void console_restore() {
 
 void console_resume() {
   if (!tty || !hidden || broken) return;
-  if (busy) {
-    due = 1;
-    return;
-  }
-  redraw();
+  ssize_t w = write(STDOUT_FILENO, kHideCursor, sizeof kHideCursor - 1);
+  (void)w;  // the status line is a help, not a result
+  resumed = 1;
+}
+
+bool console_resumed() {
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
 }
 
 bool console_is_terminal() { return tty; }
@@ -191,11 +132,6 @@ void console_write(const char* sjis, std::size_t n) {
 void console_flush() {
   if (broken) return;
   if (std::fflush(stdout) != 0) broken = true;
-  // A resume that came while the spots were being changed.
-  if (due && hidden && !broken) {
-    due = 0;
-    redraw();
-  }
 }
 
 int64_t console_ms() {

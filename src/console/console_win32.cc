@@ -46,6 +46,10 @@ void console_restore() {
   if (hidden) show_cursor();
 }
 
+// A Windows program is never stopped and continued.
+void console_resume() {}
+bool console_resumed() { return false; }
+
 void console_close() {
   status_flush();
   if (hidden) show_cursor();

@@ -212,6 +212,19 @@ bool sjis_codeset(const char* name) {
   return false;
 }
 
+namespace {
+
+bool label_shown = false;
+
+// After a stop the texts may have been written over: the title and the
+// label go out again, and the counter is drawn behind them.
+void draw_again() {
+  put_field(kTitleCol, kTitle, sizeof kTitle - 1);
+  if (label_shown) put_field(kLabelCol, kLabel, sizeof kLabel - 1);
+}
+
+}  // namespace
+
 void show_title() {
   textcursor(0);
   put_field(kTitleCol, kTitle, sizeof kTitle - 1);
@@ -221,6 +234,7 @@ void show_title() {
 void show_label() {
   textcursor(0);
   put_field(kLabelCol, kLabel, sizeof kLabel - 1);
+  label_shown = true;
   console_flush();
 }
 
@@ -235,8 +249,10 @@ void show_counter(int64_t k) {
   // microsecond.
   if (++held.tick < 64 && k != 0) return;
   held.tick = 0;
+  bool again = console_resumed();
+  if (again) draw_again();
   int64_t now = console_ms();
-  if (now < held.next_ms) return;
+  if (now < held.next_ms && !again) return;
   held.next_ms = now + kRedrawMs;
   held.pending = false;
   draw_counter(k);
