@@ -11,44 +11,7 @@
 #   held_files.sh E2E_DIR HOLD PLEXAR [EMULATOR...]
 set -u
 . "$(dirname "$0")/../lib.sh"
-fixture=$(abspath "$1")/typical_run
-hold=$(abspath "$2")
-plexar=$(abspath "$3")
-shift 3
-emu=("$@")
-mapfile -t args <"$fixture/args"
-
-now_ms() { local t; t=$(date +%s%N); echo $((t / 1000000)); }
-
-fresh() {
-  dir=$work/$1
-  mkdir -p "$dir"
-  cp "$fixture/jwc_temp.txt" "$dir/"
-}
-# held MODE FILE MS: the helper holds FILE in $dir for MS ms from now.
-held() {
-  (cd "$dir" && exec "${emu[@]}" "$hold" "$1" "$2" "$3" >.hold.out 2>&1 </dev/null) &
-  holder=$!
-  local i
-  for i in $(seq 600); do
-    [ -e "$dir/$2.held" ] && return 0
-    kill -0 "$holder" 2>/dev/null || break
-    sleep 0.01
-  done
-  fail "$1 $2: the helper did not get hold of it: $(cat "$dir/.hold.out")"
-  return 1
-}
-run() {
-  local t0
-  t0=$(now_ms)
-  (cd "$dir" && "${emu[@]}" "$plexar" "${args[@]}" >.stdout 2>.stderr </dev/null)
-  status=$?
-  took=$(($(now_ms) - t0))
-}
-released() {
-  touch "$dir/$1.release"
-  wait "$holder"
-}
+. "$root/tests/windows/fixture.sh"
 
 result=$fixture/expect.jwc_temp.txt
 

@@ -11,24 +11,10 @@
 #   metadata.sh E2E_DIR HOLD PLEXAR [EMULATOR...]
 set -u
 . "$(dirname "$0")/../lib.sh"
-fixture=$(abspath "$1")/typical_run
-hold=$(abspath "$2")
-plexar=$(abspath "$3")
-shift 3
-emu=("$@")
-mapfile -t args <"$fixture/args"
+. "$root/tests/windows/fixture.sh"
 result=$fixture/expect.jwc_temp.txt
 
 helper() { (cd "$dir" && "${emu[@]}" "$hold" "$@" </dev/null); }
-run() {
-  (cd "$dir" && "${emu[@]}" "$plexar" "${args[@]}" >.stdout 2>.stderr </dev/null)
-  status=$?
-}
-fresh() {
-  dir=$work/$1
-  mkdir -p "$dir"
-  cp "$fixture/jwc_temp.txt" "$dir/"
-}
 succeeded() {
   [ "$status" -eq 0 ] || echo "; status $status: $(head -c 200 "$dir/.stderr")"
   cmp -s "$dir/jwc_temp.txt" "$result" || echo "; jwc_temp.txt is not the result"

@@ -9,26 +9,11 @@
 # HOLD is the helper that opens, locks or marks jwc_temp.txt from outside.
 set -u
 . "$(dirname "$0")/../lib.sh"
-fixture=$(abspath "$1")/typical_run
-hold=$(abspath "$2")
-plexar=$(abspath "$3")
-shift 3
-emu=("$@")
-mapfile -t args <"$fixture/args"
+. "$root/tests/windows/fixture.sh"
 
 title=$(printf '       \x81\x99\x81\x99\x81\x99  Plexar  \x81\x99\x81\x99\x81\x99')
 label=$(printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ')
 
-# fresh NAME: a directory of its own for the case (dir), holding the host's file
-fresh() {
-  dir=$work/$1
-  mkdir -p "$dir"
-  cp "$fixture/jwc_temp.txt" "$dir/"
-}
-run() {
-  (cd "$dir" && "${emu[@]}" "$plexar" "${args[@]}" >.stdout 2>.stderr </dev/null)
-  status=$?
-}
 # expect CASE STATUS STDOUT_FILE CAUSE: status, output, CAUSE as the whole of
 # standard error (the line naming the reason), and the host's file intact
 expect() {
@@ -38,21 +23,10 @@ expect() {
   if cmp -s "$dir/.stderr" <(printf '%s\n' "$4"); then pass; else fail "$c: stderr: \"$(head -c 200 "$dir/.stderr")\""; fi
   if cmp -s "$fixture/jwc_temp.txt" "$dir/jwc_temp.txt"; then pass; else fail "$c: jwc_temp.txt changed"; fi
 }
-# held MODE: starts the helper on jwc_temp.txt and waits until it holds it
-held() {
-  (cd "$dir" && exec "${emu[@]}" "$hold" "$1" jwc_temp.txt >.hold.out 2>&1 </dev/null) &
-  holder=$!
-  for _ in $(seq 600); do
-    [ -e "$dir/jwc_temp.txt.held" ] && return 0
-    kill -0 "$holder" 2>/dev/null || break
-    sleep 0.1
-  done
-  fail "$1: the helper did not get hold of jwc_temp.txt: $(cat "$dir/.hold.out")"
-  return 1
-}
-released() {
-  touch "$dir/jwc_temp.txt.release"
-  wait "$holder"
+# held_released CASE: the helper that held jwc_temp.txt is let go, and must
+# end well.
+held_released() {
+  released jwc_temp.txt
   local s=$?
   if [ "$s" -eq 0 ]; then pass; else fail "$1: the helper ended with status $s"; fi
 }
@@ -64,12 +38,12 @@ printf '%sFile not open\n' "$title" >"$work/not_opened.stdout"
 # A viewer has jwc_temp.txt open: the result cannot take its place. It stays
 # whole in temp.txt, after 10 s of waiting for the viewer to let go.
 fresh viewer
-if held open; then
+if held open jwc_temp.txt; then
   run
   expect viewer 255 "$fixture/expect.stdout" \
     "plexar: cannot replace jwc_temp.txt with temp.txt: Access denied; the result is in temp.txt"
   if cmp -s "$fixture/expect.jwc_temp.txt" "$dir/temp.txt"; then pass; else fail "viewer: temp.txt is not the result"; fi
-  released viewer
+  held_released viewer
 fi
 
 # The host's file is read-only: it is replaced as on POSIX, and the result
@@ -84,11 +58,11 @@ if (cd "$dir" && "${emu[@]}" "$hold" isreadonly jwc_temp.txt </dev/null); then p
 # Another program holds jwc_temp.txt without sharing it: it cannot be read,
 # after 10 s of waiting.
 fresh locked
-if held lock; then
+if held lock jwc_temp.txt; then
   run
   expect locked 1 "$work/not_opened.stdout" "plexar: jwc_temp.txt: cannot open: Sharing violation"
   if [ ! -e "$dir/temp.txt" ]; then pass; else fail "locked: temp.txt was made"; fi
-  released locked
+  held_released locked
 fi
 
 # A directory named temp.txt cannot be replaced by the output file.
