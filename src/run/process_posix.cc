@@ -45,6 +45,16 @@ void default_action(int sig) {
   sigprocmask(SIG_UNBLOCK, &one, nullptr);
 }
 
+// handler for sig, with every handled signal blocked while it runs.
+void set_handler(int sig, void (*handler)(int)) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sa.sa_mask = handled;
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
 // An unfinished temp.txt goes (it is the name that status 255 says holds a
 // complete result), the cursor goes back on, and the signal then ends the
 // program by its default action, so that the caller sees the usual status.
@@ -67,12 +77,7 @@ extern "C" void on_stop_signal(int sig) {
   default_action(sig);
   raise(sig);
   // Continued.
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = on_stop_signal;
-  sa.sa_mask = handled;
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
+  set_handler(sig, on_stop_signal);
   errno = saved;
 }
 
@@ -88,12 +93,7 @@ void catch_signal(int sig, void (*handler)(int)) {
   // A signal the caller chose to ignore stays ignored, and one that already
   // has a handler (a sanitizer's) keeps it.
   if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return;
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = handler;
-  sa.sa_mask = handled;
-  sa.sa_flags = SA_RESTART;
-  sigaction(sig, &sa, nullptr);
+  set_handler(sig, handler);
 }
 
 void catch_signals() {
