@@ -12,7 +12,7 @@
 #include <ctime>
 
 #include "console/console.h"
-#include "console/console_internal.h"
+#include "console/sjis.h"
 
 namespace {
 

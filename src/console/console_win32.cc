@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "console/console_internal.h"
+#include "console/sjis.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "console/console_internal.h"
+#include "console/sjis.h"
 
 namespace {
 

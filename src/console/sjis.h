@@ -1,6 +1,7 @@
-// Shared by the console's platform files, and seen by its tests.
-#ifndef PLEXAR_CONSOLE_CONSOLE_INTERNAL_H_
-#define PLEXAR_CONSOLE_CONSOLE_INTERNAL_H_
+// The Shift-JIS codec of the status texts, which the console's platform
+// files use to show them: code points, widths and UTF-8.
+#ifndef PLEXAR_CONSOLE_SJIS_H_
+#define PLEXAR_CONSOLE_SJIS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -26,4 +27,4 @@ std::size_t sjis_to_utf8(const char* s, std::size_t n, char* out,
 /// shown as they are.
 bool sjis_codeset(const char* name);
 
-#endif  // PLEXAR_CONSOLE_CONSOLE_INTERNAL_H_
+#endif  // PLEXAR_CONSOLE_SJIS_H_
