@@ -1,4 +1,5 @@
-// The body rewrite: every record becomes its shifted copies.
+// The body rewrite: every record becomes its shifted copies, and the
+// remembered tokens close the output.
 
 #include <cmath>
 #include <cstdint>
@@ -190,4 +191,15 @@ Status rewrite_token(CopyJob* job) {
   wr_text(&job->fpo, t->s, t->len);
   wr_text(&job->fpo, "\n", 1);
   return st_ok;
+}
+
+void write_remembered(CopyJob* job) {
+  // A kind the header did not name gets no line.
+  const Token* t[4] = {&job->lgs, &job->lys, &job->lts, &job->lcs};
+  const int taken[4] = {job->lgnon, job->lynon, job->ltnon, job->lcnon};
+  for (int n = 0; n < 4; n++) {
+    if (!taken[n]) continue;
+    wr_text(&job->fpo, t[n]->s, t[n]->len);
+    wr_text(&job->fpo, "\n", 1);
+  }
 }

@@ -1,4 +1,4 @@
-// The header scan: the first pass over jwc_temp.txt.
+// The header in both passes: scanned by the first, copied by the second.
 
 #include <cstring>
 
@@ -74,4 +74,17 @@ Status header_scan(CopyJob* job) {
     }
   }
   return job->fpi.failed ? st_not_read : st_ok;
+}
+
+Status header_copy(CopyJob* job) {
+  Reader* r = &job->fpi;
+  // The first header line follows the "#" on the same output line.
+  wr_text(&job->fpo, "#", 1);
+  for (;;) {
+    if (rd_peek(r) < 0) return r->failed ? st_not_read : st_no_separator;
+    if (at_separator(r)) break;
+    copy_line(r, &job->fpo);
+  }
+  wr_text(&job->fpo, "#\n", 2);
+  return st_ok;
 }
