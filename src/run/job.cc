@@ -43,7 +43,6 @@ void job_init(CopyJob* job, double hixf, double hiyf, int16_t noxi,
   job->buf1.s[0] = '\0';
   job->aa[0] = job->bb[0] = '\0';
   line_init(&job->rest);
-  job->out_made = false;
   rd_init(&job->fpi, -1);
   wr_init(&job->fpo, -1);
 }

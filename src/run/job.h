@@ -1,6 +1,7 @@
 // The one job record and the substring helper that takes options and tokens
-// apart. The record lives for one call of run_grid_copy; every other module
-// reads and writes the fields it names.
+// apart. run_grid_copy sets the record up when it starts and nothing reads
+// it after it returns; the grid module reads and writes the fields it
+// names.
 #ifndef PLEXAR_RUN_JOB_H_
 #define PLEXAR_RUN_JOB_H_
 
@@ -11,17 +12,20 @@
 constexpr int kGroups = 16;
 
 struct CopyJob {
-  double hixf, hiyf;        // pitch along and across the direction
-  int16_t noxi, noyi;       // extra copies along and across
-  float hs[kGroups];        // scale of each group 0 ... F
-  int16_t lgi;              // group of the last group token
-  float lgf;                // reference scale: first group of the header
+  double hixf, hiyf;        // pitch along and across the direction (/x, /y)
+  int16_t noxi, noyi;       // extra copies along and across (/m, /n)
+  float hs[kGroups];        // scale of each group 0 ... F, from "hs"
+  int16_t lgi;              // group of the last group token read
+  float lgf;                // reference scale: the first group of the header
   float lg1f;               // scale of the current group
-  Token lgs, lys, lts, lcs; // first "lg", "ly", "lt", "lc" token of the header
-  int lgnon, lynon, ltnon, lcnon;
+  Token lgs, lys, lts, lcs; // first "lg", "ly", "lt", "lc" token of the
+                            // header, written back at the end of the output
+  int lgnon, lynon, ltnon, lcnon;  // 1 once the token above is taken: only
+                                   // the first of each kind is kept
   float hp1xf, hp1yf;       // reference point 1
   float hp2xf, hp2yf;       // reference point 2
-  float hp3xf, hp3yf;       // pitch vector along
+  float hp3xf, hp3yf;       // hp2 - hp1 while the direction is computed,
+                            // then the pitch vector along
   float hp4xf, hp4yf;       // pitch vector across
   float xyf;                // direction angle, radians
   float xp3f, yp3f, xp4f, yp4f;  // pitch vectors scaled for the record
@@ -30,15 +34,14 @@ struct CopyJob {
   float x1f, y1f, x2f, y2f; // coordinates of the record
   // Cell and token counters are wider than 16 bits, so that counts of
   // 32767 end their loops and the token count never wraps.
-  int32_t i, j;
-  int64_t k;
+  int32_t i, j;             // cell along and across
+  int64_t k;                // body tokens read before the current one
   Token buf1;               // the current token
   char aa[10];              // its two-letter prefix
   char bb[12];              // value characters of a group token (3 to 12)
   Line rest;                // rest of a positioned record's line
-  bool out_made;            // temp.txt was created by this job
-  Reader fpi;
-  Writer fpo;
+  Reader fpi;               // jwc_temp.txt
+  Writer fpo;               // temp.txt
 };
 
 /// Copies characters a ... a+b-1 (1-based) of ss into ds, NUL-terminated;

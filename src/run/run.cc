@@ -71,29 +71,6 @@ const char kUsage[] =
     "Options not given are 0. The result is written to temp.txt first.\n"
     "\n";
 
-Status header_copy(CopyJob* j) {
-  Reader* r = &j->fpi;
-  wr_text(&j->fpo, "#", 1);
-  for (;;) {
-    if (rd_peek(r) < 0) return r->failed ? st_not_read : st_no_separator;
-    if (at_separator(r)) break;
-    copy_line(r, &j->fpo);
-  }
-  wr_text(&j->fpo, "#\n", 2);
-  return st_ok;
-}
-
-void write_remembered(CopyJob* j) {
-  // A kind the header did not name gets no line.
-  const Token* t[4] = {&j->lgs, &j->lys, &j->lts, &j->lcs};
-  const int taken[4] = {j->lgnon, j->lynon, j->ltnon, j->lcnon};
-  for (int n = 0; n < 4; n++) {
-    if (!taken[n]) continue;
-    wr_text(&j->fpo, t[n]->s, t[n]->len);
-    wr_text(&j->fpo, "\n", 1);
-  }
-}
-
 // The second pass, over open streams: header copy, body, remembered tokens.
 Status copy_pass(CopyJob* j) {
   Status st = header_copy(j);
@@ -244,7 +221,6 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
     close_file(host.fd);
     return st;
   }
-  j->out_made = true;
   wr_init(&j->fpo, out);
 
   st = copy_pass(j);
@@ -285,7 +261,7 @@ int plexar_main(int argc, char** argv) {
   const Outcome& oc = outcome_of(st);
   // Still under the lock, so that only this run's temp.txt can go.
   if (oc.temp == tf_removed) {
-    if (job.out_made) remove_result();
+    remove_result();
   } else {
     keep_result();
   }
