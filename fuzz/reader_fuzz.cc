@@ -19,7 +19,7 @@
 #include <string>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
+#include "files/files.h"
 #include "scratch.h"
 
 namespace {

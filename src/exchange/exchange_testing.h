@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
+#include "files/files.h"
 
 /// A file name of the running test's own, so that tests run side by side
 /// never share a file.

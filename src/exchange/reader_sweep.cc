@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
+#include "files/files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "exchange/files.h"
+#include "files/files.h"
 #include "grid/grid.h"
 #include "run/job.h"
 

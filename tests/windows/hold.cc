@@ -37,7 +37,7 @@
 #include <cstring>
 #include <string>
 
-#include "exchange/files.h"
+#include "files/files.h"
 #include "run/run.h"
 
 namespace {

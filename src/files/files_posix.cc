@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "exchange/files.h"
-#include "exchange/files_shared.h"
+#include "files/files.h"
+#include "files/files_shared.h"
 
 using files_shared::failure;
 using files_shared::forget;

@@ -15,8 +15,8 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "exchange/files.h"
-#include "exchange/files_shared.h"
+#include "files/files.h"
+#include "files/files_shared.h"
 
 using files_shared::failure;
 using files_shared::forget;

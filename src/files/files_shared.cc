@@ -1,6 +1,6 @@
 // The bookkeeping that both platform files of the file calls share.
 
-#include "exchange/files_shared.h"
+#include "files/files_shared.h"
 
 #include <cstdio>
 

@@ -6,13 +6,13 @@
 // Every call that fails for a reason of the system's remembers the first
 // such failure of the run (the file, the operation, the system's reason),
 // and report_failure writes it as one line on standard error.
-#ifndef PLEXAR_EXCHANGE_FILES_H_
-#define PLEXAR_EXCHANGE_FILES_H_
+#ifndef PLEXAR_FILES_FILES_H_
+#define PLEXAR_FILES_FILES_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "exchange/exchange.h"
+#include "exchange/status.h"
 
 /// Opens name for reading. Anything but a regular file is refused, without
 /// blocking on it. *mode gets the file's permission bits.
@@ -108,4 +108,4 @@ void abandon_result();
 /// as "plexar: FILE: cannot OPERATION: REASON"; nothing when there was none.
 void report_failure();
 
-#endif  // PLEXAR_EXCHANGE_FILES_H_
+#endif  // PLEXAR_FILES_FILES_H_

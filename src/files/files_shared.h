@@ -1,8 +1,8 @@
 // What the two platform files behind files.h share: the run's first
 // failure with a cause outside the program, which report_failure writes,
 // and the names of the run's two files, to name them in it.
-#ifndef PLEXAR_EXCHANGE_FILES_SHARED_H_
-#define PLEXAR_EXCHANGE_FILES_SHARED_H_
+#ifndef PLEXAR_FILES_FILES_SHARED_H_
+#define PLEXAR_FILES_FILES_SHARED_H_
 
 namespace files_shared {
 
@@ -31,4 +31,4 @@ void forget(int fd);
 
 }  // namespace files_shared
 
-#endif  // PLEXAR_EXCHANGE_FILES_SHARED_H_
+#endif  // PLEXAR_FILES_FILES_SHARED_H_
