@@ -54,31 +54,31 @@ void sleep_ms(int ms) {
   nanosleep(&ts, nullptr);  // a signal only shortens the wait
 }
 
-Status open_regular(const char* name, int* fd, struct stat* sb) {
+bool open_regular(const char* name, int* fd, struct stat* sb) {
   // Non-blocking, so that a FIFO with no writer cannot hold the run.
   int f = open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (f < 0) {
     note(name, "cannot open", errno);
-    return st_not_open;
+    return false;
   }
   if (fstat(f, sb) != 0) {
     note(name, "cannot open", errno);
     close(f);
-    return st_not_open;
+    return false;
   }
   if (!S_ISREG(sb->st_mode)) {
     note(name, "cannot open", 0, "not a regular file");
     close(f);
-    return st_not_open;
+    return false;
   }
   int fl = fcntl(f, F_GETFL);
   if (fl < 0 || fcntl(f, F_SETFL, fl & ~O_NONBLOCK) < 0) {
     note(name, "cannot open", errno);
     close(f);
-    return st_not_open;
+    return false;
   }
   *fd = f;
-  return st_ok;
+  return true;
 }
 
 int64_t ns_of(const struct timespec& t) {
@@ -114,19 +114,19 @@ void copy_xattrs(int from, int to) {
 
 }  // namespace
 
-Status open_input(const char* name, int* fd, unsigned* mode) {
+bool open_input(const char* name, int* fd, unsigned* mode) {
   struct stat sb;
-  Status st = open_regular(name, fd, &sb);
-  if (st == st_ok) *mode = static_cast<unsigned>(sb.st_mode & 07777);
-  return st;
+  if (!open_regular(name, fd, &sb)) return false;
+  *mode = static_cast<unsigned>(sb.st_mode & 07777);
+  return true;
 }
 
-Status create_output(const char* name, unsigned mode, int* fd) {
+bool create_output(const char* name, unsigned mode, int* fd) {
   // A stale file (or a link in its place) goes first, so that it neither
   // blocks the run by its permissions nor lets the write land elsewhere.
   if (unlink(name) != 0 && errno != ENOENT) {
     note(name, "cannot remove", errno);
-    return st_not_open;
+    return false;
   }
   // Created with the final bits, or narrower under the umask, and only then
   // set to them exactly: never readable by anyone the host's file is not.
@@ -134,19 +134,19 @@ Status create_output(const char* name, unsigned mode, int* fd) {
   int f = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, m);
   if (f < 0) {
     note(name, "cannot create", errno);
-    return st_not_open;
+    return false;
   }
   if (fchmod(f, m) != 0) {
     note(name, "cannot set permissions", errno);
     close(f);
     unlink(name);
-    return st_not_open;
+    return false;
   }
   *fd = f;
-  return st_ok;
+  return true;
 }
 
-Status finish_output(int fd) {
+bool finish_output(int fd) {
   const char* name = name_of(fd);
   bool ok = true;
   if (fsync(fd) != 0) {
@@ -159,7 +159,7 @@ Status finish_output(int fd) {
     note(name, "cannot close", errno);
     ok = false;
   }
-  return ok ? st_ok : st_not_written;
+  return ok;
 }
 
 void close_file(int fd) {
@@ -192,12 +192,12 @@ void start_writeback(int fd, long long offset, long long n) {
 #endif
 }
 
-Status lock_exchange() {
+bool lock_exchange() {
   failure.set = false;
   int d = open(".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
   if (d < 0) {
     note(".", "cannot open", errno);
-    return st_not_open;
+    return false;
   }
   dir_fd = d;
   // The directory itself is locked: it is never replaced, and it leaves no
@@ -206,18 +206,18 @@ Status lock_exchange() {
   int64_t deadline = now_ms() + kLockWaitMs;
   int pause = 1;
   for (;;) {
-    if (flock(d, LOCK_EX | LOCK_NB) == 0) return st_ok;
+    if (flock(d, LOCK_EX | LOCK_NB) == 0) return true;
     if (errno == EINTR) continue;
     // A file system that has no locks (some network file systems) cannot
     // keep two runs apart: nothing is touched.
     if (errno != EWOULDBLOCK) {
       note(".", "cannot lock", errno);
-      return st_not_open;
+      return false;
     }
     int64_t left = deadline - now_ms();
     if (left <= 0) {
       note(".", "cannot lock", 0, "another run of plexar has held it for 30 s");
-      return st_not_open;
+      return false;
     }
     sleep_ms(static_cast<int>(left < pause ? left : pause));
     if (pause < 20) pause *= 2;
@@ -230,10 +230,9 @@ void unlock_exchange() {
   dir_fd = -1;
 }
 
-Status open_host(const char* name, HostFile* h) {
+bool open_host(const char* name, HostFile* h) {
   struct stat sb;
-  Status st = open_regular(name, &h->fd, &sb);
-  if (st != st_ok) return st;
+  if (!open_regular(name, &h->fd, &sb)) return false;
   h->volume = static_cast<uint64_t>(sb.st_dev);
   h->index = static_cast<uint64_t>(sb.st_ino);
   h->size = static_cast<int64_t>(sb.st_size);
@@ -243,18 +242,18 @@ Status open_host(const char* name, HostFile* h) {
   h->owner = static_cast<unsigned>(sb.st_uid);
   h->group = static_cast<unsigned>(sb.st_gid);
   files_shared::name_host(h->fd, name);
-  return st_ok;
+  return true;
 }
 
-Status rewind_host(const HostFile* h) {
+bool rewind_host(const HostFile* h) {
   if (lseek(h->fd, 0, SEEK_SET) != 0) {
     note(name_of(h->fd), "cannot seek", errno);
-    return st_not_read;
+    return false;
   }
-  return st_ok;
+  return true;
 }
 
-Status check_apart(const char* name, const HostFile* h) {
+bool check_apart(const char* name, const HostFile* h) {
   // jwc_temp.txt may be a link to temp.txt: removing temp.txt would then
   // take the host's drawing with it. What the name itself is counts, not
   // what a link of that name points to: removing a link loses nothing.
@@ -264,14 +263,13 @@ Status check_apart(const char* name, const HostFile* h) {
     static char why[96];
     std::snprintf(why, sizeof why, "it is %s itself, under another name", files_shared::host_name());
     note(name, "cannot create", 0, why);
-    return st_not_open;
+    return false;
   }
-  return st_ok;
+  return true;
 }
 
-Status create_result(const char* name, const HostFile* h, int* fd) {
-  Status st = check_apart(name, h);
-  if (st != st_ok) return st;
+bool create_result(const char* name, const HostFile* h, int* fd) {
+  if (!check_apart(name, h)) return false;
   struct stat sb;
   // No signal may end the run between the creation and the note that the
   // file is this run's to remove.
@@ -279,8 +277,8 @@ Status create_result(const char* name, const HostFile* h, int* fd) {
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &old);
   int f = -1;
-  st = create_output(name, h->mode & 0777u, &f);
-  if (st == st_ok) {
+  bool ok = create_output(name, h->mode & 0777u, &f);
+  if (ok) {
     if (fstat(f, &sb) == 0) {
       made_dev = sb.st_dev;
       made_ino = sb.st_ino;
@@ -290,24 +288,24 @@ Status create_result(const char* name, const HostFile* h, int* fd) {
       note(name, "cannot create", errno);
       close(f);
       unlink(name);
-      st = st_not_open;
+      ok = false;
     }
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
-  if (st != st_ok) return st;
+  if (!ok) return false;
   take_owner(f, h);
   // After the owner: a change of owner may clear bits that an ACL sets.
   copy_xattrs(h->fd, f);
   files_shared::name_result(f, name);
   *fd = f;
-  return st_ok;
+  return true;
 }
 
-Status check_host(const char* name, const HostFile* h) {
+bool check_host(const char* name, const HostFile* h) {
   struct stat now_fd, now_name;
   if (fstat(h->fd, &now_fd) != 0) {
     note(name, "cannot check", errno);
-    return st_not_read;
+    return false;
   }
   bool same = stat(name, &now_name) == 0 &&
               static_cast<uint64_t>(now_name.st_dev) == h->volume &&
@@ -316,32 +314,32 @@ Status check_host(const char* name, const HostFile* h) {
               ns_of(now_fd.st_mtim) == h->written && ns_of(now_fd.st_ctim) == h->changed;
   if (!same) {
     note(name, "not replaced", 0, "another program has changed it since plexar opened it");
-    return st_not_read;
+    return false;
   }
-  return st_ok;
+  return true;
 }
 
-Status replace_file(const char* from, const char* to) {
+Replaced replace_file(const char* from, const char* to) {
   // Another program may have put a file of its own in the place of the
   // result; that one is not this run's to rename.
   if (made && !still_made(from)) {
     note(from, "not renamed", 0, "another program has replaced it while plexar wrote it");
     made = 0;
-    return st_not_written;
+    return rp_displaced;
   }
   if (rename(from, to) != 0) {
     char what[96];
     std::snprintf(what, sizeof what, "cannot replace %s with %s", to, from);
     note(nullptr, what, errno);
     files_shared::note_result_in(from);
-    return st_not_replaced;
+    return rp_not_replaced;
   }
   made = 0;
   // The new name is safe from a power cut only once the directory is synced.
   int d = dir_fd >= 0 ? dir_fd : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (d < 0) {
     note(".", "cannot open", errno);
-    return st_not_synced;
+    return rp_not_synced;
   }
   bool ok = fsync(d) == 0;
   if (!ok) note(".", "cannot sync", errno);
@@ -349,7 +347,7 @@ Status replace_file(const char* from, const char* to) {
     note(".", "cannot close", errno);
     ok = false;
   }
-  return ok ? st_ok : st_not_synced;
+  return ok ? rp_done : rp_not_synced;
 }
 
 void remove_result() {

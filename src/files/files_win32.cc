@@ -148,11 +148,11 @@ char host_sd[65536];
 constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
                                   FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 
-Status open_regular(const char* name, HANDLE* out) {
+bool open_regular(const char* name, HANDLE* out) {
   wchar_t w[MAX_PATH];
   if (!wide_name(name, w, MAX_PATH)) {
     note(name, "cannot open", ERROR_INVALID_NAME);
-    return st_not_open;
+    return false;
   }
   // Others may go on reading and writing it; a directory cannot be opened
   // this way at all.
@@ -170,7 +170,7 @@ Status open_regular(const char* name, HANDLE* out) {
       } else {
         note(name, "cannot open", e);
       }
-      return st_not_open;
+      return false;
     }
   }
   // Only a file on a disk: no console, pipe or device such as NUL or COM1.
@@ -179,21 +179,21 @@ Status open_regular(const char* name, HANDLE* out) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     note(name, "cannot open", 0, "not a regular file");
     CloseHandle(h);
-    return st_not_open;
+    return false;
   }
   *out = h;
-  return st_ok;
+  return true;
 }
 
 // Removes a stale file of that name, waiting for a holder; a read-only one
 // is made writable first, so that its attributes neither block the run nor
 // carry over. A directory stays and fails the run.
-Status remove_stale(const char* name, const wchar_t* w) {
+bool remove_stale(const char* name, const wchar_t* w) {
   DWORD attr = GetFileAttributesW(w);
-  if (attr == INVALID_FILE_ATTRIBUTES) return st_ok;
+  if (attr == INVALID_FILE_ATTRIBUTES) return true;
   if ((attr & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     note(name, "cannot remove", 0, "it is a directory");
-    return st_not_open;
+    return false;
   }
   if ((attr & FILE_ATTRIBUTE_READONLY) != 0) SetFileAttributesW(w, FILE_ATTRIBUTE_NORMAL);
   DWORD pause = 10;
@@ -202,57 +202,56 @@ Status remove_stale(const char* name, const wchar_t* w) {
     if (e == ERROR_FILE_NOT_FOUND) break;
     if (!wait_for_holder(e, w, &pause)) {
       note(name, "cannot remove", e);
-      return st_not_open;
+      return false;
     }
   }
-  return st_ok;
+  return true;
 }
 
-Status create_new(const char* name, const wchar_t* w, DWORD access, DWORD attributes,
+bool create_new(const char* name, const wchar_t* w, DWORD access, DWORD attributes,
                   SECURITY_ATTRIBUTES* sa, HANDLE* out) {
   HANDLE h = CreateFileW(w, access, FILE_SHARE_READ, sa, CREATE_NEW, attributes, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     note(name, "cannot create", GetLastError());
-    return st_not_open;
+    return false;
   }
   *out = h;
-  return st_ok;
+  return true;
 }
 
 }  // namespace
 
-Status open_input(const char* name, int* fd, unsigned* mode) {
+bool open_input(const char* name, int* fd, unsigned* mode) {
   HANDLE h;
-  Status st = open_regular(name, &h);
-  if (st != st_ok) return st;
+  if (!open_regular(name, &h)) return false;
   if (!to_fd(h, _O_RDONLY, fd)) {
     note(name, "cannot open", ERROR_TOO_MANY_OPEN_FILES);
-    return st_not_open;
+    return false;
   }
   *mode = 0;
-  return st_ok;
+  return true;
 }
 
-Status create_output(const char* name, unsigned mode, int* fd) {
+bool create_output(const char* name, unsigned mode, int* fd) {
   (void)mode;
   wchar_t w[MAX_PATH];
   if (!wide_name(name, w, MAX_PATH)) {
     note(name, "cannot create", ERROR_INVALID_NAME);
-    return st_not_open;
+    return false;
   }
   HANDLE h;
-  Status st = remove_stale(name, w);
-  if (st == st_ok) st = create_new(name, w, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, nullptr, &h);
-  if (st != st_ok) return st;
+  if (!remove_stale(name, w) ||
+      !create_new(name, w, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, nullptr, &h))
+    return false;
   if (!to_fd(h, _O_WRONLY, fd)) {
     note(name, "cannot create", ERROR_TOO_MANY_OPEN_FILES);
     DeleteFileW(w);
-    return st_not_open;
+    return false;
   }
-  return st_ok;
+  return true;
 }
 
-Status finish_output(int fd) {
+bool finish_output(int fd) {
   const char* name = name_of(fd);
   bool ok = true;
   if (!FlushFileBuffers(handle_of(fd))) {
@@ -271,7 +270,7 @@ Status finish_output(int fd) {
     if (made == md_open) made = md_closed;
   }
   leave();
-  return ok ? st_ok : st_not_written;
+  return ok;
 }
 
 void close_file(int fd) {
@@ -322,7 +321,7 @@ long sys_write(int fd, const void* p, std::size_t n) {
 
 void start_writeback(int, long long, long long) {}
 
-Status lock_exchange() {
+bool lock_exchange() {
   failure.set = false;
   held_deadline = 0;
   // The directory's identity names the lock, so that every path to the one
@@ -331,7 +330,7 @@ Status lock_exchange() {
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (d == INVALID_HANDLE_VALUE) {
     note(".", "cannot open", GetLastError());
-    return st_not_open;
+    return false;
   }
   Identity id;
   bool known = identity_of(d, &id);
@@ -339,7 +338,7 @@ Status lock_exchange() {
   CloseHandle(d);
   if (!known) {
     note(".", "cannot lock", e);
-    return st_not_open;
+    return false;
   }
   wchar_t name[64];
   std::swprintf(name, sizeof name / sizeof name[0], L"Global\\plexar-exchange-%08lx-%08lx%08lx",
@@ -355,12 +354,12 @@ Status lock_exchange() {
   }
   if (lock == nullptr) {
     note(".", "cannot lock", GetLastError());
-    return st_not_open;
+    return false;
   }
   // A mutex left by a run that ended without letting go is abandoned, and
   // taken as free.
   DWORD w = WaitForSingleObject(lock, 30000);
-  if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) return st_ok;
+  if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) return true;
   if (w == WAIT_TIMEOUT) {
     note(".", "cannot lock", 0, "another run of plexar has held it for 30 s");
   } else {
@@ -368,7 +367,7 @@ Status lock_exchange() {
   }
   CloseHandle(lock);
   lock = nullptr;
-  return st_not_open;
+  return false;
 }
 
 void unlock_exchange() {
@@ -378,17 +377,16 @@ void unlock_exchange() {
   lock = nullptr;
 }
 
-Status open_host(const char* name, HostFile* h) {
+bool open_host(const char* name, HostFile* h) {
   HANDLE fh;
-  Status st = open_regular(name, &fh);
-  if (st != st_ok) return st;
+  if (!open_regular(name, &fh)) return false;
   BY_HANDLE_FILE_INFORMATION bi;
   FILE_BASIC_INFO basic;
   if (!GetFileInformationByHandle(fh, &bi) ||
       !GetFileInformationByHandleEx(fh, FileBasicInfo, &basic, sizeof basic)) {
     note(name, "cannot open", GetLastError());
     CloseHandle(fh);
-    return st_not_open;
+    return false;
   }
   h->volume = bi.dwVolumeSerialNumber;
   h->index = static_cast<uint64_t>(bi.nFileIndexHigh) << 32 | bi.nFileIndexLow;
@@ -399,41 +397,40 @@ Status open_host(const char* name, HostFile* h) {
   h->owner = h->group = 0;
   if (!to_fd(fh, _O_RDONLY, &h->fd)) {
     note(name, "cannot open", ERROR_TOO_MANY_OPEN_FILES);
-    return st_not_open;
+    return false;
   }
   files_shared::name_host(h->fd, name);
-  return st_ok;
+  return true;
 }
 
-Status check_apart(const char* name, const HostFile* h) {
+bool check_apart(const char* name, const HostFile* h) {
   wchar_t w[MAX_PATH];
   Identity id;
   if (wide_name(name, w, MAX_PATH) && identity_of_name(w, &id) && is_host(id, h)) {
     static char why[96];
     std::snprintf(why, sizeof why, "it is %s itself, under another name", files_shared::host_name());
     note(name, "cannot create", 0, why);
-    return st_not_open;
+    return false;
   }
-  return st_ok;
+  return true;
 }
 
-Status rewind_host(const HostFile* h) {
+bool rewind_host(const HostFile* h) {
   LARGE_INTEGER zero;
   zero.QuadPart = 0;
   if (!SetFilePointerEx(handle_of(h->fd), zero, nullptr, FILE_BEGIN)) {
     note(name_of(h->fd), "cannot seek", GetLastError());
-    return st_not_read;
+    return false;
   }
-  return st_ok;
+  return true;
 }
 
-Status create_result(const char* name, const HostFile* h, int* fd) {
-  Status st = check_apart(name, h);
-  if (st != st_ok) return st;
+bool create_result(const char* name, const HostFile* h, int* fd) {
+  if (!check_apart(name, h)) return false;
   wchar_t w[MAX_PATH];
   if (!wide_name(name, w, MAX_PATH)) {
     note(name, "cannot create", ERROR_INVALID_NAME);
-    return st_not_open;
+    return false;
   }
   // The host's access control list from the start, so that the result is
   // never open to anyone the host's file is not. Its owner cannot be given
@@ -458,13 +455,13 @@ Status create_result(const char* name, const HostFile* h, int* fd) {
   }
   DWORD attributes = h->mode & kKeptAttributes;
   if (attributes == 0) attributes = FILE_ATTRIBUTE_NORMAL;
-  if ((st = remove_stale(name, w)) != st_ok) return st;
+  if (!remove_stale(name, w)) return false;
   // DELETE, so that an interrupt can mark the open file for deletion.
   HANDLE out;
   enter();
-  st = create_new(name, w, GENERIC_WRITE | DELETE, attributes,
-                  sa.lpSecurityDescriptor != nullptr ? &sa : nullptr, &out);
-  if (st == st_ok) {
+  bool ok = create_new(name, w, GENERIC_WRITE | DELETE, attributes,
+                       sa.lpSecurityDescriptor != nullptr ? &sa : nullptr, &out);
+  if (ok) {
     if (identity_of(out, &made_id)) {
       std::wcscpy(made_name, w);
       made_handle = out;
@@ -474,11 +471,11 @@ Status create_result(const char* name, const HostFile* h, int* fd) {
       FILE_DISPOSITION_INFO del = {TRUE};
       SetFileInformationByHandle(out, FileDispositionInfo, &del, sizeof del);
       CloseHandle(out);
-      st = st_not_open;
+      ok = false;
     }
   }
   leave();
-  if (st != st_ok) return st;
+  if (!ok) return false;
   // The owner and group, where the user may give them (an administrator).
   if (GetKernelObjectSecurity(hh, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
                               host_sd, sizeof host_sd, &need)) {
@@ -495,20 +492,20 @@ Status create_result(const char* name, const HostFile* h, int* fd) {
     made = md_closed;
     made_handle = INVALID_HANDLE_VALUE;
     leave();
-    return st_not_open;
+    return false;
   }
   files_shared::name_result(*fd, name);
-  return st_ok;
+  return true;
 }
 
-Status check_host(const char* name, const HostFile* h) {
+bool check_host(const char* name, const HostFile* h) {
   HANDLE hh = handle_of(h->fd);
   BY_HANDLE_FILE_INFORMATION bi;
   FILE_BASIC_INFO basic;
   if (!GetFileInformationByHandle(hh, &bi) ||
       !GetFileInformationByHandleEx(hh, FileBasicInfo, &basic, sizeof basic)) {
     note(name, "cannot check", GetLastError());
-    return st_not_read;
+    return false;
   }
   wchar_t w[MAX_PATH];
   Identity id;
@@ -524,18 +521,18 @@ Status check_host(const char* name, const HostFile* h) {
   if (n != INVALID_HANDLE_VALUE) CloseHandle(n);
   if (!same) {
     note(name, "not replaced", 0, "another program has changed it since plexar opened it");
-    return st_not_read;
+    return false;
   }
-  return st_ok;
+  return true;
 }
 
-Status replace_file(const char* from, const char* to) {
+Replaced replace_file(const char* from, const char* to) {
   wchar_t wf[MAX_PATH], wt[MAX_PATH];
   char what[96];
   std::snprintf(what, sizeof what, "cannot replace %s with %s", to, from);
   if (!wide_name(from, wf, MAX_PATH) || !wide_name(to, wt, MAX_PATH)) {
     note(nullptr, what, ERROR_INVALID_NAME);
-    return st_not_replaced;
+    return rp_not_replaced;
   }
   // Another program may have put a file of its own in the place of the
   // result; that one is not this run's to rename.
@@ -546,7 +543,7 @@ Status replace_file(const char* from, const char* to) {
   leave();
   if (!ours) {
     note(from, "not renamed", 0, "another program has replaced it while plexar wrote it");
-    return st_not_written;
+    return rp_displaced;
   }
   // A read-only file cannot be replaced on Windows. As on POSIX, where the
   // result takes over the permissions of the host's file, the attribute is
@@ -556,7 +553,7 @@ Status replace_file(const char* from, const char* to) {
   if (ro && !SetFileAttributesW(wt, attr & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
     note(nullptr, what, GetLastError());
     files_shared::note_result_in(from);
-    return st_not_replaced;
+    return rp_not_replaced;
   }
   // One step that either leaves to as it was or puts from in its place;
   // write-through returns only once the new name is on the disk. It fails
@@ -574,14 +571,14 @@ Status replace_file(const char* from, const char* to) {
       if (ro) SetFileAttributesW(wt, attr);
       note(nullptr, what, e);
       files_shared::note_result_in(from);
-      return st_not_replaced;
+      return rp_not_replaced;
     }
   }
   if (ro) {
     DWORD now = GetFileAttributesW(wt);
     if (now != INVALID_FILE_ATTRIBUTES) SetFileAttributesW(wt, now | FILE_ATTRIBUTE_READONLY);
   }
-  return st_ok;
+  return rp_done;
 }
 
 void remove_result() {

@@ -81,7 +81,7 @@ int hold(const char* name, DWORD share, DWORD ms) {
 }
 
 int exchange(DWORD ms) {
-  if (lock_exchange() != st_ok) {
+  if (!lock_exchange()) {
     report_failure();
     return 1;
   }
