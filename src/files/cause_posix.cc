@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "files/files_shared.h"
+#include "files/shared.h"
 
 using files_shared::failure;
 

@@ -8,7 +8,7 @@
 #include <cwchar>
 
 #include "files/files.h"
-#include "files/files_shared.h"
+#include "files/shared.h"
 
 using files_shared::failure;
 

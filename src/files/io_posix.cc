@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "files/files.h"
-#include "files/files_shared.h"
+#include "files/shared.h"
 
 using files_shared::forget;
 using files_shared::name_of;
@@ -30,7 +30,7 @@ bool open_regular(const char* name, int* fd, struct stat* sb) {
     return false;
   }
   if (!S_ISREG(sb->st_mode)) {
-    note(name, "cannot open", 0, "not a regular file");
+    files_shared::note_not_regular(name);
     close(f);
     return false;
   }
@@ -165,7 +165,7 @@ bool check_host(const char* name, const HostFile* h) {
               static_cast<int64_t>(now_fd.st_size) == h->size &&
               ns_of(now_fd.st_mtim) == h->written && ns_of(now_fd.st_ctim) == h->changed;
   if (!same) {
-    note(name, "not replaced", 0, "another program has changed it since plexar opened it");
+    files_shared::note_changed(name);
     return false;
   }
   return true;

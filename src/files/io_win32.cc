@@ -12,7 +12,7 @@
 #include <windows.h>
 
 #include "files/files.h"
-#include "files/files_shared.h"
+#include "files/shared.h"
 #include "files/win32.h"
 
 using files_shared::forget;
@@ -42,7 +42,6 @@ bool to_fd(HANDLE h, int flags, int* fd) {
 namespace {
 
 // How long the run may still wait for files that others hold.
-constexpr ULONGLONG kHeldWaitMs = 10000;
 ULONGLONG held_deadline = 0;
 
 // A read-only file and a directory deny access for good; a file that
@@ -62,7 +61,7 @@ bool wait_for_holder(DWORD err, const wchar_t* name, DWORD* pause) {
               (err == ERROR_ACCESS_DENIED && !denied_for_good(name));
   if (!held) return false;
   ULONGLONG now = GetTickCount64();
-  if (held_deadline == 0) held_deadline = now + kHeldWaitMs;
+  if (held_deadline == 0) held_deadline = now + files_shared::kHeldWaitMs;
   if (now >= held_deadline) return false;
   ULONGLONG left = held_deadline - now;
   Sleep(static_cast<DWORD>(left < *pause ? left : *pause));
@@ -122,7 +121,7 @@ bool open_regular(const char* name, HANDLE* out) {
     if (!wait_for_holder(e, w, &pause)) {
       DWORD a = GetFileAttributesW(w);
       if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        note(name, "cannot open", 0, "not a regular file");
+        files_shared::note_not_regular(name);
       } else {
         note(name, "cannot open", e);
       }
@@ -133,7 +132,7 @@ bool open_regular(const char* name, HANDLE* out) {
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    note(name, "cannot open", 0, "not a regular file");
+    files_shared::note_not_regular(name);
     CloseHandle(h);
     return false;
   }
@@ -328,7 +327,7 @@ bool check_host(const char* name, const HostFile* h) {
               basic.ChangeTime.QuadPart == h->changed;
   if (n != INVALID_HANDLE_VALUE) CloseHandle(n);
   if (!same) {
-    note(name, "not replaced", 0, "another program has changed it since plexar opened it");
+    files_shared::note_changed(name);
     return false;
   }
   return true;

@@ -9,17 +9,15 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "files/files_shared.h"
+#include "files/shared.h"
 #include "files/posix.h"
 
-using files_shared::failure;
+using files_shared::kLockWaitMs;
 using files_shared::note;
 
 namespace {
 
 int dir_fd = -1;
-
-constexpr int kLockWaitMs = 30000;
 
 int64_t now_ms() {
   struct timespec ts;
@@ -35,7 +33,7 @@ void sleep_ms(int ms) {
 }  // namespace
 
 bool lock_exchange() {
-  failure.set = false;
+  files_shared::forget_failure();
   int d = open(".", O_RDONLY | O_DIRECTORY | O_NOCTTY | O_CLOEXEC);
   if (d < 0) {
     note(".", "cannot open", errno);
@@ -58,7 +56,7 @@ bool lock_exchange() {
     }
     int64_t left = deadline - now_ms();
     if (left <= 0) {
-      note(".", "cannot lock", 0, "another run of plexar has held it for 30 s");
+      files_shared::note_lock_held();
       return false;
     }
     sleep_ms(static_cast<int>(left < pause ? left : pause));

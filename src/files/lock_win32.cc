@@ -7,17 +7,14 @@
 #include <cwchar>
 
 #include "files/files.h"
-#include "files/files_shared.h"
+#include "files/shared.h"
 #include "files/win32.h"
 
-using files_shared::failure;
 using files_shared::note;
 
 namespace {
 
 HANDLE lock = nullptr;
-
-constexpr DWORD kLockWaitMs = 30000;
 
 // The mutex of the exchange in the directory id, under the names of scope:
 // "Global" for the whole system, "Local" for the session.
@@ -32,7 +29,7 @@ HANDLE exchange_mutex(const wchar_t* scope, const Identity& id) {
 }  // namespace
 
 bool lock_exchange() {
-  failure.set = false;
+  files_shared::forget_failure();
   restart_held_wait();
   HANDLE d = CreateFileW(L".", 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -57,10 +54,10 @@ bool lock_exchange() {
   }
   // A mutex left by a run that ended without letting go is abandoned, and
   // taken as free.
-  DWORD w = WaitForSingleObject(lock, kLockWaitMs);
+  DWORD w = WaitForSingleObject(lock, files_shared::kLockWaitMs);
   if (w == WAIT_OBJECT_0 || w == WAIT_ABANDONED) return true;
   if (w == WAIT_TIMEOUT) {
-    note(".", "cannot lock", 0, "another run of plexar has held it for 30 s");
+    files_shared::note_lock_held();
   } else {
     note(".", "cannot lock", GetLastError());
   }

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "files/files_shared.h"
+#include "files/shared.h"
 #include "files/posix.h"
 
 using files_shared::note;
@@ -42,9 +42,7 @@ bool check_apart(const char* name, const HostFile* h) {
   struct stat sb;
   if (lstat(name, &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == h->volume &&
       static_cast<uint64_t>(sb.st_ino) == h->index) {
-    static char why[96];
-    std::snprintf(why, sizeof why, "it is %s itself, under another name", files_shared::host_name());
-    note(name, "cannot create", 0, why);
+    files_shared::note_same_file(name);
     return false;
   }
   return true;
@@ -85,14 +83,12 @@ Replaced replace_file(const char* from, const char* to) {
   // Another program may have put a file of its own in the place of the
   // result; that one is not this run's to rename.
   if (made && !still_made(from)) {
-    note(from, "not renamed", 0, "another program has replaced it while plexar wrote it");
+    files_shared::note_displaced(from);
     made = 0;
     return rp_displaced;
   }
   if (rename(from, to) != 0) {
-    char what[96];
-    std::snprintf(what, sizeof what, "cannot replace %s with %s", to, from);
-    note(nullptr, what, errno);
+    files_shared::note_cannot_replace(from, to, errno);
     files_shared::note_result_in(from);
     return rp_not_replaced;
   }

@@ -6,11 +6,10 @@
 #include <io.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <cwchar>
 
 #include "files/files.h"
-#include "files/files_shared.h"
+#include "files/shared.h"
 #include "files/win32.h"
 
 using files_shared::note;
@@ -99,9 +98,7 @@ bool check_apart(const char* name, const HostFile* h) {
   wchar_t w[MAX_PATH];
   Identity id;
   if (wide_name(name, w, MAX_PATH) && identity_of_name(w, &id) && is_host(id, h)) {
-    static char why[96];
-    std::snprintf(why, sizeof why, "it is %s itself, under another name", files_shared::host_name());
-    note(name, "cannot create", 0, why);
+    files_shared::note_same_file(name);
     return false;
   }
   return true;
@@ -137,10 +134,8 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
 
 Replaced replace_file(const char* from, const char* to) {
   wchar_t wf[MAX_PATH], wt[MAX_PATH];
-  char what[96];
-  std::snprintf(what, sizeof what, "cannot replace %s with %s", to, from);
   if (!wide_name(from, wf, MAX_PATH) || !wide_name(to, wt, MAX_PATH)) {
-    note(nullptr, what, ERROR_INVALID_NAME);
+    files_shared::note_cannot_replace(from, to, ERROR_INVALID_NAME);
     return rp_not_replaced;
   }
   // Another program may have put a file of its own in the place of the
@@ -151,7 +146,7 @@ Replaced replace_file(const char* from, const char* to) {
   if (!ours) made = md_none;
   leave();
   if (!ours) {
-    note(from, "not renamed", 0, "another program has replaced it while plexar wrote it");
+    files_shared::note_displaced(from);
     return rp_displaced;
   }
   // A read-only file cannot be replaced on Windows. As on POSIX, where the
@@ -160,7 +155,7 @@ Replaced replace_file(const char* from, const char* to) {
   DWORD attr = GetFileAttributesW(wt);
   bool ro = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0;
   if (ro && !SetFileAttributesW(wt, attr & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
-    note(nullptr, what, GetLastError());
+    files_shared::note_cannot_replace(from, to, GetLastError());
     files_shared::note_result_in(from);
     return rp_not_replaced;
   }
@@ -178,7 +173,7 @@ Replaced replace_file(const char* from, const char* to) {
     if (moved) break;
     if (!wait_for_holder(e, wt, &pause)) {
       if (ro) SetFileAttributesW(wt, attr);
-      note(nullptr, what, e);
+      files_shared::note_cannot_replace(from, to, e);
       files_shared::note_result_in(from);
       return rp_not_replaced;
     }
