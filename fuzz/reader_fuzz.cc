@@ -19,7 +19,7 @@
 #include <string>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
+#include "files/files.h"
 #include "scratch.h"
 
 namespace {
@@ -60,7 +60,7 @@ std::string pad_then(const Clean& c, const char* line_end) {
 void open_in() {
   int fd;
   unsigned mode;
-  if (open_input("in.txt", &fd, &mode) != st_ok) fail("in.txt cannot be opened");
+  if (!open_input("in.txt", &fd, &mode)) fail("in.txt cannot be opened");
   rd_init(&rd, fd);
 }
 
@@ -124,10 +124,10 @@ void mixed(const uint8_t* data, std::size_t size, std::size_t bytes) {
 void copied(const Clean& clean) {
   open_in();
   int out;
-  if (create_output("out.txt", 0644, &out) != st_ok) fail("out.txt cannot be made");
+  if (!create_output("out.txt", 0644, &out)) fail("out.txt cannot be made");
   wr_init(&wr, out);
   while (rd_peek(&rd) >= 0) copy_line(&rd, &wr);
-  if (!wr_flush(&wr) || finish_output(out) != st_ok) fail("out.txt cannot be written");
+  if (!wr_flush(&wr) || !finish_output(out)) fail("out.txt cannot be written");
   close_file(rd.fd);
   std::string got, want = pad_then(clean, "\r\n");
   for (char c : clean.body) {

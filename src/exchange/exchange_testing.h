@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
+#include "files/files.h"
 
 /// A file name of the running test's own, so that tests run side by side
 /// never share a file.
@@ -37,7 +37,7 @@ struct TestInput {
   TestInput(const std::string& bytes, Reader* r) : name(test_file("in")) {
     write_file(name, bytes);
     unsigned mode;
-    if (open_input(name.c_str(), &fd, &mode) != st_ok) fd = -1;
+    if (!open_input(name.c_str(), &fd, &mode)) fd = -1;
     rd_init(r, fd);
   }
   ~TestInput() {
@@ -52,7 +52,7 @@ struct TestOutput {
   int fd = -1;
   Writer* w;
   explicit TestOutput(Writer* wr) : name(test_file("out")), w(wr) {
-    if (create_output(name.c_str(), 0644, &fd) != st_ok) fd = -1;
+    if (!create_output(name.c_str(), 0644, &fd)) fd = -1;
     wr_init(w, fd);
   }
   std::string text() {

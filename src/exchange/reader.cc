@@ -12,7 +12,7 @@
 #include <limits>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
+#include "files/files.h"
 #include "exchange/fpfaults.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
+#include "files/files.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
     if (std::fclose(f) != 0) return 2;
     int fd;
     unsigned mode;
-    if (open_input(name, &fd, &mode) != st_ok) return 2;
+    if (!open_input(name, &fd, &mode)) return 2;
     rd_init(&r, fd);
     for (const std::string& w : words) {
       float v = 0.0f;

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "exchange/exchange.h"
-#include "exchange/files.h"
+#include "files/files.h"
 
 void wr_init(Writer* w, int fd) {
   w->fd = fd;

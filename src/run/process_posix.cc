@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "exchange/files.h"
+#include "files/files.h"
 #include "run/run.h"
 
 namespace {

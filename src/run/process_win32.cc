@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "exchange/files.h"
+#include "files/files.h"
 #include "run/run.h"
 
 namespace {

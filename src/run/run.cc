@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "exchange/files.h"
+#include "files/files.h"
 #include "grid/grid.h"
 #include "run/job.h"
 
@@ -138,6 +138,24 @@ static_assert(every_status_has_its_row(), "kOutcomes needs one row per Status, i
 
 const Outcome& outcome_of(Status st) { return kOutcomes[st]; }
 
+// What each end of the replacement means for the run. A temp.txt that
+// another program put in the place of this run's is not the result: as
+// after a failed write, the host's file stays as it is and nothing is
+// renamed.
+Status replaced_status(Replaced r) {
+  switch (r) {
+    case rp_done:
+      return st_ok;
+    case rp_not_synced:
+      return st_not_synced;
+    case rp_not_replaced:
+      return st_not_replaced;
+    case rp_displaced:
+      return st_not_written;
+  }
+  return st_not_replaced;
+}
+
 void report(const char* msg, Stream stream) {
   // Behind the last status text, which must be out first.
   status_flush();
@@ -191,17 +209,16 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
 
   // One run at a time in a directory: a second one waits here, then works
   // on what the first has left.
-  Status st = lock_exchange();
-  if (st != st_ok) return st;
-  if ((st = open_host(kInput, &host)) != st_ok) return st;
+  if (!lock_exchange()) return st_not_open;
+  if (!open_host(kInput, &host)) return st_not_open;
   // A host's file that is temp.txt under another name would be lost when
   // temp.txt is made afresh.
-  if ((st = check_apart(kOutput, &host)) != st_ok) {
+  if (!check_apart(kOutput, &host)) {
     close_file(host.fd);
-    return st;
+    return st_not_open;
   }
   rd_init(&j->fpi, host.fd);
-  st = header_scan(j);
+  Status st = header_scan(j);
   if (st == st_ok) st = pitch_vectors(j);
   if (st != st_ok) {
     close_file(host.fd);
@@ -211,15 +228,15 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
   show_label();
   // Both passes read the one file opened first, never a file put in its
   // place meanwhile.
-  if ((st = rewind_host(&host)) != st_ok) {
+  if (!rewind_host(&host)) {
     close_file(host.fd);
-    return st;
+    return st_not_read;
   }
   rd_init(&j->fpi, host.fd);
   int out;
-  if ((st = create_result(kOutput, &host, &out)) != st_ok) {
+  if (!create_result(kOutput, &host, &out)) {
     close_file(host.fd);
-    return st;
+    return st_not_open;
   }
   wr_init(&j->fpo, out);
 
@@ -229,13 +246,13 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
     if (!wr_flush(&j->fpo) && st == st_ok) st = st_not_written;
   }
   if (st == st_ok) {
-    st = finish_output(out);
+    if (!finish_output(out)) st = st_not_written;
   } else {
     close_file(out);
   }
   // The result may take the place only of the file it was made from, as it
   // was when it was read.
-  if (st == st_ok) st = check_host(kInput, &host);
+  if (st == st_ok && !check_host(kInput, &host)) st = st_not_read;
   close_file(host.fd);
   line_free(&j->rest);
   return st;
@@ -257,7 +274,7 @@ int plexar_main(int argc, char** argv) {
   }
   console_open();
   Status st = p == ps_overflow ? st_overflow : run_grid_copy(o.hixf, o.hiyf, o.noxi, o.noyi);
-  if (st == st_ok) st = replace_file(kOutput, kInput);
+  if (st == st_ok) st = replaced_status(replace_file(kOutput, kInput));
   const Outcome& oc = outcome_of(st);
   // Still under the lock, so that only this run's temp.txt can go.
   if (oc.temp == tf_removed) {

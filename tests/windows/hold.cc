@@ -37,7 +37,7 @@
 #include <cstring>
 #include <string>
 
-#include "exchange/files.h"
+#include "files/files.h"
 #include "run/run.h"
 
 namespace {
@@ -81,7 +81,7 @@ int hold(const char* name, DWORD share, DWORD ms) {
 }
 
 int exchange(DWORD ms) {
-  if (lock_exchange() != st_ok) {
+  if (!lock_exchange()) {
     report_failure();
     return 1;
   }

@@ -1,6 +1,7 @@
-// The bookkeeping that both platform files of the file calls share.
+// The bookkeeping and the texts that every implementation of the file
+// calls shares.
 
-#include "exchange/files_shared.h"
+#include "files/shared.h"
 
 #include <cstdio>
 
@@ -19,6 +20,8 @@ Named result = {-1, nullptr};
 
 }  // namespace
 
+void forget_failure() { failure.set = false; }
+
 void note(const char* file, const char* op, unsigned long err, const char* why) {
   if (failure.set) return;
   failure.set = true;
@@ -34,6 +37,35 @@ void note(const char* file, const char* op, unsigned long err, const char* why) 
 
 void note_result_in(const char* from) {
   std::snprintf(failure.tail, sizeof failure.tail, "; the result is in %s", from);
+}
+
+void note_not_regular(const char* name) { note(name, "cannot open", 0, "not a regular file"); }
+
+void note_same_file(const char* name) {
+  static char why[96];
+  std::snprintf(why, sizeof why, "it is %s itself, under another name", host_name());
+  note(name, "cannot create", 0, why);
+}
+
+void note_lock_held() {
+  static char why[64];
+  std::snprintf(why, sizeof why, "another run of plexar has held it for %d s",
+                kLockWaitMs / 1000);
+  note(".", "cannot lock", 0, why);
+}
+
+void note_changed(const char* name) {
+  note(name, "not replaced", 0, "another program has changed it since plexar opened it");
+}
+
+void note_displaced(const char* from) {
+  note(from, "not renamed", 0, "another program has replaced it while plexar wrote it");
+}
+
+void note_cannot_replace(const char* from, const char* to, unsigned long err) {
+  char what[96];
+  std::snprintf(what, sizeof what, "cannot replace %s with %s", to, from);
+  note(nullptr, what, err);
 }
 
 void name_host(int fd, const char* name) { host = {fd, name}; }

@@ -1,30 +1,34 @@
-// The exchange files as the operating system has them: locked, opened, read,
-// written, synced, removed and replaced. This is the program's one use of
-// the system's file calls, with one implementation per platform; the run
-// decides when each step happens, the reader and the writer move the bytes.
+// The system's file calls: the exchange files as the operating system has
+// them, locked, opened, read, written, synced, replaced and removed, and the
+// line on standard error that names a failure's cause. This is the
+// program's one use of those calls, with one implementation per platform,
+// chosen when the program is linked; this header is all the other modules
+// see of it. It knows nothing of them: the run decides when each step
+// happens and what a failure means for the exit status, the exchange
+// format's reader and writer move the bytes.
 //
 // Every call that fails for a reason of the system's remembers the first
 // such failure of the run (the file, the operation, the system's reason),
 // and report_failure writes it as one line on standard error.
-#ifndef PLEXAR_EXCHANGE_FILES_H_
-#define PLEXAR_EXCHANGE_FILES_H_
+#ifndef PLEXAR_FILES_FILES_H_
+#define PLEXAR_FILES_FILES_H_
 
 #include <cstddef>
 #include <cstdint>
 
-#include "exchange/exchange.h"
-
 /// Opens name for reading. Anything but a regular file is refused, without
-/// blocking on it. *mode gets the file's permission bits.
-Status open_input(const char* name, int* fd, unsigned* mode);
+/// blocking on it. *mode gets the file's permission bits. False when it
+/// cannot be opened or is not a regular file.
+bool open_input(const char* name, int* fd, unsigned* mode);
 
 /// Creates name afresh for writing, never with wider permission bits than
 /// mode and then with exactly those. A file left there by an earlier run
-/// is removed first.
-Status create_output(const char* name, unsigned mode, int* fd);
+/// is removed first. False when it cannot be made.
+bool create_output(const char* name, unsigned mode, int* fd);
 
-/// Brings the file's data to the disk and closes it.
-Status finish_output(int fd);
+/// Brings the file's data to the disk and closes it; false when the sync
+/// or the close failed.
+bool finish_output(int fd);
 
 /// Closes a file that is given up; the result does not matter any more.
 void close_file(int fd);
@@ -59,40 +63,48 @@ struct HostFile {
 /// Begins a run: forgets the failure of an earlier run in this process and
 /// takes the lock that lets one run at a time work on the exchange files of
 /// the current directory. An earlier run's lock is waited for, up to 30 s.
-/// Where the file system cannot lock at all, st_not_open: two runs could
-/// not be kept apart.
-Status lock_exchange();
+/// False when it was not taken, also where the file system cannot lock at
+/// all: two runs could not be kept apart.
+bool lock_exchange();
 /// Ends the run's hold on the exchange; the end of the process does the
 /// same.
 void unlock_exchange();
 
 /// Opens the host's file for both passes, as open_input does, and takes
 /// note of its identity and state.
-Status open_host(const char* name, HostFile* h);
-/// st_not_open when name, the result's, is the host's file itself (a hard
-/// link, or the file a link named like the host's file points to).
-Status check_apart(const char* name, const HostFile* h);
+bool open_host(const char* name, HostFile* h);
+/// False when name, the result's, is the host's file itself (a hard link,
+/// or the file a link named like the host's file points to).
+bool check_apart(const char* name, const HostFile* h);
 /// Goes back to the start of the host's file for the second pass.
-Status rewind_host(const HostFile* h);
+bool rewind_host(const HostFile* h);
 
 /// Creates the result file name afresh, as create_output does, with the
 /// host's permission bits (never setuid, setgid or sticky) and, where the
 /// system allows it, its owner, group and extended attributes (ACLs among
 /// them), or on Windows its attributes and security descriptor. Refused
-/// as check_apart refuses, with nothing removed.
-Status create_result(const char* name, const HostFile* h, int* fd);
+/// as check_apart refuses, with nothing removed. False when there is no
+/// result file.
+bool create_result(const char* name, const HostFile* h, int* fd);
 
 /// Whether name still refers to the file opened as h, with the same size
-/// and times as then: st_not_read when another program has replaced it or
-/// written to it.
-Status check_host(const char* name, const HostFile* h);
+/// and times as then: false when another program has replaced it or
+/// written to it, or when that cannot be told.
+bool check_host(const char* name, const HostFile* h);
 
-/// Puts from in the place of to in one atomic step: st_ok once to holds the
-/// result, safe from a power cut; st_not_synced when it holds the result
-/// but the directory could not be synced; st_not_replaced when to is
-/// unchanged (from may remain). Held files are waited for a while on
-/// Windows.
-Status replace_file(const char* from, const char* to);
+/// How a replacement ended.
+enum Replaced {
+  rp_done,          // to holds the result, safe from a power cut
+  rp_not_synced,    // to holds the result, but the directory could not be
+                    // synced
+  rp_not_replaced,  // to is unchanged; the result may remain in from
+  rp_displaced,     // from is no longer the file create_result made, but
+                    // another program's: nothing renamed, to unchanged
+};
+
+/// Puts from in the place of to in one atomic step. Held files are waited
+/// for a while on Windows.
+Replaced replace_file(const char* from, const char* to);
 
 /// Removes the result file made by create_result, if it is still there
 /// under its name.
@@ -108,4 +120,4 @@ void abandon_result();
 /// as "plexar: FILE: cannot OPERATION: REASON"; nothing when there was none.
 void report_failure();
 
-#endif  // PLEXAR_EXCHANGE_FILES_H_
+#endif  // PLEXAR_FILES_FILES_H_

@@ -1,0 +1,50 @@
+// The host's metadata on the result, on POSIX systems: its permission
+// bits, its owner and group, and its extended attributes (with Linux's
+// calls for them).
+
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "files/posix.h"
+
+namespace {
+
+// The owner and group of the host's file, as far as this user may give
+// them: root any, others their own uid and a group they belong to.
+void take_owner(int fd, const HostFile* h) {
+  uid_t u = static_cast<uid_t>(h->owner);
+  gid_t g = static_cast<gid_t>(h->group);
+  if (fchown(fd, u, g) == 0) return;
+  if (fchown(fd, static_cast<uid_t>(-1), g) == 0) return;
+  // The result stays the user's; that is no failure.
+}
+
+// The host's extended attributes, POSIX ACLs among them. What the file
+// system or the user's rights refuse is left out and the run goes on.
+// File capabilities are privileges, as setuid is, and never carried over.
+char xattr_names[65536];
+char xattr_value[65536];
+
+void copy_xattrs(int from, int to) {
+  ssize_t n = flistxattr(from, xattr_names, sizeof xattr_names);
+  if (n <= 0) return;
+  for (const char* p = xattr_names; p < xattr_names + n; p += std::strlen(p) + 1) {
+    if (std::strcmp(p, "security.capability") == 0) continue;
+    ssize_t v = fgetxattr(from, p, xattr_value, sizeof xattr_value);
+    if (v < 0) continue;
+    if (fsetxattr(to, p, xattr_value, static_cast<std::size_t>(v), 0) != 0) continue;
+  }
+}
+
+}  // namespace
+
+unsigned result_mode(const HostFile* h) { return h->mode & 0777u; }
+
+void take_metadata(int fd, const HostFile* h) {
+  take_owner(fd, h);
+  // After the owner: a change of owner may clear bits that an ACL sets.
+  copy_xattrs(h->fd, fd);
+}

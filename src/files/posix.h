@@ -1,0 +1,24 @@
+// What the POSIX files of the file calls share: the lock's open directory,
+// and the host's metadata as the result is given it.
+#ifndef PLEXAR_FILES_POSIX_H_
+#define PLEXAR_FILES_POSIX_H_
+
+#include "files/files.h"
+
+// The lock on the exchange (lock_posix.cc).
+
+/// The current directory, open and locked for the whole run, or -1 outside
+/// a run; its fsync makes the new name of the result safe.
+int locked_dir();
+
+// The host's metadata on the result (metadata_posix.cc).
+
+/// The permission bits the result is created with: the host's, never
+/// setuid, setgid or sticky.
+unsigned result_mode(const HostFile* h);
+/// Gives the result file fd the host's owner and group and then its
+/// extended attributes, as far as the user's rights and the file system
+/// allow; what they refuse is left out, and that is no failure.
+void take_metadata(int fd, const HostFile* h);
+
+#endif  // PLEXAR_FILES_POSIX_H_

@@ -1,0 +1,123 @@
+// The result file on POSIX systems, from its creation beside the host's
+// file to its rename over it, or its removal. A signal handler may remove
+// it at any moment until then.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+
+#include "files/shared.h"
+#include "files/posix.h"
+
+using files_shared::note;
+
+namespace {
+
+// The result file while it is this run's to remove: made and not yet put
+// in place or kept. A signal handler reads these, so they are set before
+// made is, with every signal blocked.
+volatile sig_atomic_t made = 0;
+dev_t made_dev;
+ino_t made_ino;
+const char* made_name = nullptr;
+
+// Whether name is still the file this run made. lstat is
+// async-signal-safe.
+bool still_made(const char* name) {
+  struct stat sb;
+  return lstat(name, &sb) == 0 && sb.st_dev == made_dev && sb.st_ino == made_ino;
+}
+
+}  // namespace
+
+bool check_apart(const char* name, const HostFile* h) {
+  // jwc_temp.txt may be a link to temp.txt: removing temp.txt would then
+  // take the host's drawing with it. What the name itself is counts, not
+  // what a link of that name points to: removing a link loses nothing.
+  struct stat sb;
+  if (lstat(name, &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == h->volume &&
+      static_cast<uint64_t>(sb.st_ino) == h->index) {
+    files_shared::note_same_file(name);
+    return false;
+  }
+  return true;
+}
+
+bool create_result(const char* name, const HostFile* h, int* fd) {
+  if (!check_apart(name, h)) return false;
+  struct stat sb;
+  // No signal may end the run between the creation and the note that the
+  // file is this run's to remove.
+  sigset_t all, old;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &old);
+  int f = -1;
+  bool ok = create_output(name, result_mode(h), &f);
+  if (ok) {
+    if (fstat(f, &sb) == 0) {
+      made_dev = sb.st_dev;
+      made_ino = sb.st_ino;
+      made_name = name;
+      made = 1;
+    } else {
+      note(name, "cannot create", errno);
+      close(f);
+      unlink(name);
+      ok = false;
+    }
+  }
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+  if (!ok) return false;
+  take_metadata(f, h);
+  files_shared::name_result(f, name);
+  *fd = f;
+  return true;
+}
+
+Replaced replace_file(const char* from, const char* to) {
+  // Another program may have put a file of its own in the place of the
+  // result; that one is not this run's to rename.
+  if (made && !still_made(from)) {
+    files_shared::note_displaced(from);
+    made = 0;
+    return rp_displaced;
+  }
+  if (rename(from, to) != 0) {
+    files_shared::note_cannot_replace(from, to, errno);
+    files_shared::note_result_in(from);
+    return rp_not_replaced;
+  }
+  made = 0;
+  // The new name is safe from a power cut only once the directory is synced.
+  int dir_fd = locked_dir();
+  int d = dir_fd >= 0 ? dir_fd : open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (d < 0) {
+    note(".", "cannot open", errno);
+    return rp_not_synced;
+  }
+  bool ok = fsync(d) == 0;
+  if (!ok) note(".", "cannot sync", errno);
+  if (d != dir_fd && close(d) != 0 && ok) {
+    note(".", "cannot close", errno);
+    ok = false;
+  }
+  return ok ? rp_done : rp_not_synced;
+}
+
+void remove_result() {
+  if (made && still_made(made_name)) unlink(made_name);
+  made = 0;
+}
+
+void keep_result() { made = 0; }
+
+void abandon_result() {
+  if (!made) return;
+  if (still_made(made_name)) unlink(made_name);
+  made = 0;
+}
