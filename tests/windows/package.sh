@@ -2,8 +2,18 @@
 # The release zip as a Windows user gets it: exactly plexar.exe, README.txt
 # and LICENSE.txt in one folder; the guide and the licence with CR LF line
 # ends, the guide in UTF-8 with a byte-order mark, Japanese first and
-# English after it, naming every exit status that plexar.exe /? lists and
-# every message of those statuses; and the program in it runs.
+# English after it, both naming every exit status that plexar.exe /? lists,
+# every message of those statuses and plexar --ask, and the Japanese part
+# wrapped by the rule below; and the program in it runs.
+#
+# How the guide's lines are broken. Notepad wraps no line unless asked, so
+# every line break shows where it is. In the Japanese part a sentence goes
+# on to the next line only after one of 、。，）」』】：？！, never inside a
+# word, and never between a Latin word, a number or a closing bracket and
+# the particle that follows it; a line that starts an item (・) or
+# underlines a heading starts anew. Every line of the guide fits in 80
+# columns (40 full-width characters), but for a quoted line of plexar's own
+# ("plexar: ..."), which is shown whole.
 #
 #   package.sh CMAKE BUILD_DIR SOURCE_DIR [EMULATOR...]
 set -u
@@ -72,6 +82,57 @@ else
 fi
 head -n $((english_at - 1)) "$work/guide" >"$work/ja"
 tail -n +"$english_at" "$work/guide" >"$work/en"
+
+# The line breaks of the Japanese part (the rule in the header), checked on
+# each pair of lines A, B where B goes on from A: A must not end in Japanese
+# text other than the marks after which a line may break, and B must not
+# start with hiragana when A ends in a Latin letter, a digit or a closing
+# bracket.
+code_of() { printf -v "$1" '%d' "'$2"; }
+japanese() {  # japanese CHAR: kana, kanji, Japanese punctuation, full-width forms
+  local c
+  code_of c "$1"
+  (((c >= 0x3000 && c <= 0x30FF) || (c >= 0x3400 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFFEF)))
+}
+hiragana() {
+  local c
+  code_of c "$1"
+  ((c >= 0x3041 && c <= 0x309F))
+}
+breaks_ok=、。，）」』】：？！
+n=0 prev= bad=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  this=${line#"${line%%[! ]*}"}
+  this=${this%"${this##*[! ]}"}
+  if [ -n "$prev" ] && [ -n "$this" ] && [[ $this != ・* ]] && [[ ! $this =~ ^[-=]+$ ]]; then
+    last=${prev: -1} first=${this:0:1} why=
+    if japanese "$last" && [[ $breaks_ok != *"$last"* ]]; then
+      why="the line ends inside a sentence, after \"$last\""
+    elif [[ $last == [A-Za-z0-9）」』】] ]] && hiragana "$first"; then
+      why="\"$first\" is cut off from the word before it"
+    fi
+    if [ -n "$why" ]; then
+      fail "README.txt lines $((n - 1))-$n: $why (the rule is in tests/windows/package.sh):"$'\n'"    $prev"$'\n'"    $this"
+      bad=1
+    fi
+  fi
+  prev=$this
+done <"$work/ja"
+[ "$bad" = 0 ] && pass
+n=0 bad=0
+while IFS= read -r line; do
+  n=$((n + 1))
+  [[ $line =~ ^\ *plexar: ]] && continue
+  if [ "${#line}" -gt 40 ] && [ "$(printf '%s' "$line" | wc -L)" -gt 80 ]; then
+    fail "README.txt line $n is wider than 80 columns: $line"
+    bad=1
+  fi
+done <"$work/guide"
+[ "$bad" = 0 ] && pass
+for part in ja en; do
+  if grep -qF -- '--ask' "$work/$part"; then pass; else fail "the $part part of README.txt does not explain plexar --ask"; fi
+done
 
 # The statuses plexar.exe /? lists: those of Windows, with no 2 (there is
 # no directory to sync) and with the crash and the two interrupts.
