@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "exchange/exchange_testing.h"
@@ -107,8 +108,6 @@ TEST(JobInit, StartValuesDecideTheOutput) {
       // A group in the body only: its scale is 2, the reference scale is
       // still 0.
       {kScales + "#\n", "lg1\n0 0 0 0\n", 1.5, 0, 1, 0, st_divide_by_0, "lg1\r\n"},
-      // No hs: every group's scale is 0.
-      {"lg1\n#\n", "0 0 0 0\n", 1.5, 0, 1, 0, st_domain, ""},
       // The first group token of the header is taken as the reference
       // (scale 1), the last is current (scale 2): the first record's
       // steps are scaled by 2 / 1.
@@ -127,5 +126,15 @@ TEST(JobInit, StartValuesDecideTheOutput) {
     std::string out;
     EXPECT_EQ(job_over(r.header, r.body, r.hixf, r.hiyf, r.m, r.n, &out), r.want);
     EXPECT_EQ(out, r.out);
+  }
+  // No hs: whichever group is the reference, its scale is still 0, and so
+  // is the first step, 1.5 * 0 / 0.
+  for (int g = 0; g < kGroups; g++) {
+    char header[16];
+    std::snprintf(header, sizeof header, "lg%X\n#\n", static_cast<unsigned>(g));
+    SCOPED_TRACE(header);
+    std::string out;
+    EXPECT_EQ(job_over(header, "0 0 0 0\n", 1.5, 0, 1, 0, &out), st_domain);
+    EXPECT_EQ(out, "");
   }
 }
