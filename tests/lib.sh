@@ -29,6 +29,11 @@
 #   running PID         true while the process PID runs (a zombie has ended)
 #   random_up_to N      a random whole number from 0 to N
 #   sleep_us US         sleeps US microseconds
+#   wait_until SECONDS COMMAND...
+#                       runs COMMAND every 10 ms until it succeeds (true),
+#                       for SECONDS at most (false)
+#   larger_than FILE BYTES
+#                       true when FILE exists and holds more than BYTES
 #
 # Fixtures and runs. A run in a directory DIR leaves its standard output and
 # standard error beside it, in DIR.out and DIR.err, and its exit status in
@@ -166,6 +171,18 @@ running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/d
 random_up_to() { echo $(((RANDOM * 32768 + RANDOM) % ($1 + 1))); }
 
 sleep_us() { sleep "$(printf '%d.%06d' $(($1 / 1000000)) $(($1 % 1000000)))"; }
+
+wait_until() {  # wait_until SECONDS COMMAND...
+  local n=$(($1 * 100))
+  shift
+  until "$@"; do
+    n=$((n - 1))
+    [ "$n" -gt 0 ] || return 1
+    sleep 0.01
+  done
+}
+
+larger_than() { [ -e "$1" ] && [ "$(stat -c %s "$1")" -gt "$2" ]; }
 
 host_file() {  # host_file FILE BYTES HEADER CHUNK
   local file=$1 bytes=$2 chunk=$work/.chunk

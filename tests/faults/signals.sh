@@ -57,21 +57,14 @@ start() {
   t new-session -d -s run -x 80 -y 25 "bash '$work/pane.sh' '$d' '$plexar' ${args[*]}"
   local i
   for i in $(seq 3000); do
-    [ -s "$work/pid" ] && [ -e "$d/temp.txt" ] && [ "$(stat -c %s "$d/temp.txt")" -gt 4000000 ] && break
+    [ -s "$work/pid" ] && larger_than "$d/temp.txt" 4000000 && break
     sleep 0.01
   done
   pid=$(cat "$work/pid" 2>/dev/null)
-  [ -e "$d/temp.txt" ] && [ "$(stat -c %s "$d/temp.txt")" -gt 4000000 ]
+  larger_than "$d/temp.txt" 4000000
 }
 
-ended() {  # waits up to 20 s for the status
-  local i
-  for i in $(seq 2000); do
-    [ -s "$work/status" ] && return 0
-    sleep 0.01
-  done
-  return 1
-}
+ended() { wait_until 20 test -s "$work/status"; }  # waits up to 20 s for the status
 
 signals=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 ALRM TERM STKFLT XCPU VTALRM PROF IO
   PWR SYS RTMIN RTMIN+1 RTMAX-1 RTMAX)

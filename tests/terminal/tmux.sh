@@ -67,14 +67,8 @@ star_width() {
   esac
 }
 
-cursor_is() {  # cursor_is NAME FLAG
-  local i
-  for i in $(seq 200); do
-    [ "$(t display -p -t "$1" '#{cursor_flag}')" = "$2" ] && return 0
-    sleep 0.01
-  done
-  return 1
-}
+cursor_flag_is() { [ "$(t display -p -t "$1" '#{cursor_flag}')" = "$2" ]; }
+cursor_is() { wait_until 2 cursor_flag_is "$1" "$2"; }  # cursor_is NAME FLAG
 
 screen_is() {  # screen_is NAME STATUS X,Y WIDTH ROW...
   local name=$1 want_status=$2 want_xy=$3 width=$4 xy

@@ -15,15 +15,7 @@ args=(/x50 /y30 /m9 /n9)  # about 200 MB of result
 host=$work/host  # 3.5 MB of records
 records_host "$host" 3500000
 
-big() { [ -e "$dir/temp.txt" ] && [ "$(stat -c %s "$dir/temp.txt")" -gt 4000000 ]; }
-grown() {  # waits up to 60 s for temp.txt to pass 4 MB
-  local i
-  for i in $(seq 6000); do
-    big && return 0
-    sleep 0.01
-  done
-  return 1
-}
+grown() { wait_until 60 larger_than "$dir/temp.txt" 4000000; }  # waits up to 60 s for 4 MB
 cleaned() {  # why the clean-up is not as it should be, if it is not
   [ -e "$dir/temp.txt" ] && echo "; a temp.txt of $(stat -c %s "$dir/temp.txt") bytes left behind"
   cmp -s "$dir/jwc_temp.txt" "$host" || echo "; jwc_temp.txt is not the host's"
@@ -82,10 +74,7 @@ EOF
   if grown; then
     cursor_is run 0 || fail "Ctrl-C in a terminal: the cursor is not hidden while plexar runs"
     t send-keys -t run C-c
-    for i in $(seq 3000); do
-      [ -s "$dir/.status" ] && break
-      sleep 0.01
-    done
+    wait_until 30 test -s "$dir/.status"
     why=$(cleaned)
     [ "$(cat "$dir/.status" 2>/dev/null)" = 130 ] || why="$why; status $(cat "$dir/.status" 2>/dev/null), expected 130"
     cursor_is run 1 || why="$why; the cursor is hidden after Ctrl-C"
