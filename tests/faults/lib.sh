@@ -1,8 +1,21 @@
-# The fault tests' own helpers, on top of tests/lib.sh (which this sources):
-# fixtures (use_sample, make_host, long_lines_host, reference), the check of
-# the one promise every run must keep (promise_holds), and the check of a run
-# whose allocation failed (survived_alloc_fault). plexar runs through run_in
-# of tests/lib.sh, its command in the array cmd.
+# The fault tests' own helpers, on top of tests/lib.sh (which this sources);
+# plexar runs through its run_in, with the command in the array cmd:
+#   sanitized BINARY    true when BINARY carries the address sanitizer
+#   use_sample          the README's sample as the host's file: sets host,
+#                       args and result
+#   make_host FILE BYTES
+#                       a host file of about BYTES bytes that can be run
+#                       over again
+#   long_lines_host FILE
+#                       a host file whose rests of line grow to 64 KiB
+#   reference HOST RESULT ARGS...
+#                       the result of a clean run, into RESULT
+#   file_mode FILE      FILE's permission bits, in octal
+#   promise_holds LABEL DIR HOST RESULT [MODE]
+#                       whether a run kept the promise below
+#   survived_alloc_fault DIR HOST RESULT
+#                       prints why a run whose allocation failed did not
+#                       end as it may
 #
 # The promise: afterwards jwc_temp.txt is either byte-identical to the host's
 # file or the complete result, and the exit status says which:

@@ -11,10 +11,12 @@
 #   star_width         sets sw to how many columns this terminal gives the
 #                      star (1 or 2: its width is ambiguous), or fails the
 #                      script
+#   cursor_flag_is NAME FLAG
+#                      true when tmux has the cursor of the pane NAME shown
+#                      (FLAG 1) or hidden (0)
 #   cursor_is NAME FLAG
-#                      true once tmux has the cursor of the pane NAME shown
-#                      (FLAG 1) or hidden (0), as it has read what plexar
-#                      wrote; waited for, 2 s at most
+#                      the same, once tmux has read what plexar wrote:
+#                      waited for, 2 s at most
 #   screen_is NAME STATUS X,Y WIDTH ROW...
 #                      once pane.sh in the pane NAME shows that plexar has
 #                      ended: fails each of these that does not hold: the
