@@ -113,8 +113,9 @@ TEST(JobInit, StartValuesDecideTheOutput) {
       // steps are scaled by 2 / 1.
       {kScales + "lg0 lg1\n#\n", "0 0 0 0\n", 1.5, 0, 1, 0, st_ok,
        "3.000000e+00 0.000000e+00 3.000000e+00 0.000000e+00\r\nlg0\r\n"},
-      // The first records' numbers that fail keep their start values, 0:
-      // y1, x2 and y2 of a segment, x1 and y1 of a positioned record.
+      // The numbers of a first record that fail to read keep their start
+      // values, 0: y1, x2 and y2 of a segment, x1 and y1 of a positioned
+      // record.
       {kScales + "lg0\n#\n", "7\n", 1.5, 0, 1, 0, st_ok,
        "8.500000e+00 0.000000e+00 1.500000e+00 0.000000e+00\r\nlg0\r\n"},
       {kScales + "lg0\n#\n", "ci\n", 1.5, 0, 1, 0, st_ok,
@@ -127,8 +128,8 @@ TEST(JobInit, StartValuesDecideTheOutput) {
     EXPECT_EQ(job_over(r.header, r.body, r.hixf, r.hiyf, r.m, r.n, &out), r.want);
     EXPECT_EQ(out, r.out);
   }
-  // No hs: whichever group is the reference, its scale is still 0, and so
-  // is the first step, 1.5 * 0 / 0.
+  // No hs: whichever group is the reference, its scale is still 0, and the
+  // first step is 1.5 * 0 / 0.
   for (int g = 0; g < kGroups; g++) {
     char header[16];
     std::snprintf(header, sizeof header, "lg%X\n#\n", static_cast<unsigned>(g));
