@@ -48,12 +48,6 @@ fi
 status=$?
 
 case_begin "$(basename "$case_dir")"
-same() {  # same EXPECTED ACTUAL LABEL
-  if ! cmp -s "$1" "$2"; then
-    fail "$3 differs"
-    diff <(od -c "$1") <(od -c "$2") | head -20
-  fi
-}
 
 want=0
 [ -f "$case_dir/expect.status" ] && want=$(cat "$case_dir/expect.status")

@@ -9,14 +9,20 @@ namespace {
 
 CopyJob job;
 
-// Sets the job up with direction 0, unit scales, and runs every body token
-// of `body` through the rewrite. Returns the first failure.
-Status rewrite(const std::string& body, double hixf, double hiyf, int16_t m,
-               int16_t n, std::string* out) {
+// Sets the job up with direction 0 (the reference points job_init gives),
+// unit scales and the steps of these pitches and counts.
+void set_up(double hixf, double hiyf, int16_t m, int16_t n) {
   job_init(&job, hixf, hiyf, m, n);
   for (float& s : job.hs) s = 1.0f;
   job.lgf = job.lg1f = 1.0f;
   EXPECT_EQ(pitch_vectors(&job), st_ok);
+}
+
+// Runs every body token of `body` through the rewrite of a job set up as
+// above. Returns the first failure.
+Status rewrite(const std::string& body, double hixf, double hiyf, int16_t m,
+               int16_t n, std::string* out) {
+  set_up(hixf, hiyf, m, n);
   TestInput in(body, &job.fpi);
   TestOutput o(&job.fpo);
   Status st = st_ok;
@@ -66,12 +72,8 @@ TEST(Body, TokenKinds) {
 }
 
 TEST(Body, EachGroupTokenScalesTheStepsOfTheRecordsAfterIt) {
-  std::string out;
-  job_init(&job, 10, 0, 1, 0);
-  for (float& s : job.hs) s = 1.0f;
+  set_up(10, 0, 1, 0);
   job.hs[1] = 2.0f;
-  job.lgf = job.lg1f = 1.0f;
-  ASSERT_EQ(pitch_vectors(&job), st_ok);
   TestInput in("0 0 0 0\nlg1\n0 0 0 0\n1 1 1 1\nlg0\nci 0 0\n", &job.fpi);
   TestOutput o(&job.fpo);
   while (next_token(&job.fpi, &job.buf1)) ASSERT_EQ(rewrite_token(&job), st_ok);
@@ -106,27 +108,47 @@ TEST(Body, CountsOf32767EndTheLoop) {
   EXPECT_EQ(out, "");
 }
 
+// A fault ends the record's copies before the line it would spoil: what
+// was written before it stays, and nothing of that line is written.
 TEST(Body, FaultStopsBeforeTheLineItSpoils) {
-  std::string out;
-  // The second sum of the across step overflows: one line, then the fault.
-  EXPECT_EQ(rewrite("0 0 0 0\n", 0, 3e38, 0, 3, &out), st_overflow);
-  EXPECT_EQ(lines_in(out), 1);
-  // The very last step of a record counts too, though no line uses it.
-  EXPECT_EQ(rewrite("0 0 0 0\n", 0, 3e38, 0, 1, &out), st_overflow);
-  EXPECT_EQ(lines_in(out), 1);
-  // The along offset of the third column overflows, for either kind.
-  EXPECT_EQ(rewrite("0 0 0 0\n", 3e38, 0, 3, 0, &out), st_overflow);
-  EXPECT_EQ(lines_in(out), 1);
-  EXPECT_EQ(rewrite("ci 0 0\n", 3e38, 0, 3, 0, &out), st_overflow);
-  EXPECT_EQ(lines_in(out), 1);
-  // A coordinate that is not a number.
-  EXPECT_EQ(rewrite("ly1 +NAN 0 0 0\n", 1, 0, 1, 0, &out), st_domain);
-  EXPECT_EQ(out, "ly1\r\n");
-  EXPECT_EQ(rewrite("ci 0 -NAN\n", 1, 0, 1, 0, &out), st_domain);
-  EXPECT_EQ(out, "");
-  // Infinity minus infinity.
-  EXPECT_EQ(rewrite("ci -INF 0\n", 1, 0, 1, 0, &out), st_ok);
-  EXPECT_EQ(out, "ci -INF 0.000000e+00 \r\n");
+  struct Row {
+    const char* body;
+    double hixf, hiyf;
+    int16_t m, n;
+    Status want;
+    const char* out;
+  } rows[] = {
+      // The second sum of the across step, 3e38 + 3e38, overflows: the
+      // line of cell (0,1), then the fault. Its x is 3e38 times the cosine
+      // of the quarter turn, -2.0510343e-10.
+      {"0 0 0 0\n", 0, 3e38, 0, 3, st_overflow,
+       "-6.153103e+28 3.000000e+38 -6.153103e+28 3.000000e+38\r\n"},
+      // The very last step of a record counts too, though no line uses it.
+      {"0 0 0 0\n", 0, 3e38, 0, 1, st_overflow,
+       "-6.153103e+28 3.000000e+38 -6.153103e+28 3.000000e+38\r\n"},
+      // The along offset of the third column, 2 * 3e38, overflows, for
+      // either kind of record.
+      {"0 0 0 0\n", 3e38, 0, 3, 0, st_overflow,
+       "3.000000e+38 0.000000e+00 3.000000e+38 0.000000e+00\r\n"},
+      {"ci 0 0\n", 3e38, 0, 3, 0, st_overflow, "ci 3.000000e+38 0.000000e+00 \r\n"},
+      // A coordinate that is not a number: Domain, before its first copy.
+      {"ly1 +NAN 0 0 0\n", 1, 0, 1, 0, st_domain, "ly1\r\n"},
+      {"ci 0 -NAN\n", 1, 0, 1, 0, st_domain, ""},
+      // An infinite coordinate read from the file is no fault: -INF + 1 is
+      // -INF, and is printed.
+      {"ci -INF 0\n", 1, 0, 1, 0, st_ok, "ci -INF 0.000000e+00 \r\n"},
+      // Infinity minus infinity, -INF + (2 * 3e38), is never computed: the
+      // offset of the third column overflows as it is stored, before the
+      // coordinate is added to it, so the fault is Overflow, not Domain.
+      {"ci -INF 0\n", 3e38, 0, 3, 0, st_overflow, "ci -INF 0.000000e+00 \r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.body << "pitches " << r.hixf << ", " << r.hiyf
+                                      << ", counts " << r.m << ", " << r.n);
+    std::string out;
+    EXPECT_EQ(rewrite(r.body, r.hixf, r.hiyf, r.m, r.n, &out), r.want);
+    EXPECT_EQ(out, r.out);
+  }
 }
 
 TEST(Body, AFailedWriteEndsTheCopiesOfARecord) {
@@ -135,10 +157,7 @@ TEST(Body, AFailedWriteEndsTheCopiesOfARecord) {
   // rest into nothing.
   for (const char* body : {"0 0 0 0\n", "ci 1 2 text\n"}) {
     SCOPED_TRACE(body);
-    job_init(&job, 1, 1, 32767, 32767);
-    for (float& s : job.hs) s = 1.0f;
-    job.lgf = job.lg1f = 1.0f;
-    ASSERT_EQ(pitch_vectors(&job), st_ok);
+    set_up(1, 1, 32767, 32767);
     TestInput in(body, &job.fpi);
     wr_init(&job.fpo, -1);  // every write fails
     ASSERT_TRUE(next_token(&job.fpi, &job.buf1));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -105,17 +106,30 @@ TEST(ScaledSteps, RatioOfScales) {
 }
 
 TEST(ScaledSteps, FirstFaultNamesIt) {
-  ASSERT_EQ(vectors(0, 0, 10, 0, 50, 30), st_ok);
-  job.lgf = 0.0f;
-  job.lg1f = 1.0f;
-  // 50 * 1 / 0 comes before the 0 * 1 / 0 of the y component.
-  EXPECT_EQ(scaled_steps(&job), st_divide_by_0);
-  ASSERT_EQ(vectors(0, 0, 10, 0, 0, 30), st_ok);
-  job.lgf = 0.0f;
-  job.lg1f = 1.0f;
-  EXPECT_EQ(scaled_steps(&job), st_domain);
-  ASSERT_EQ(vectors(0, 0, 10, 0, 50, 30), st_ok);
-  job.lgf = 1e-30f;
-  job.lg1f = 1e30f;
-  EXPECT_EQ(scaled_steps(&job), st_overflow);
+  struct Row {
+    float x2, y2;  // reference point 2; point 1 is (0, 0)
+    double hixf;   // pitch along; across, 30
+    float lgf, lg1f;
+    Status want;
+  } rows[] = {
+      // 50 * 1 / 0 comes before the 0 * 1 / 0 of the y component.
+      {10, 0, 50, 0.0f, 1.0f, st_divide_by_0},
+      // Pitch along 0: the first step is 0 * 1 / 0.
+      {10, 0, 0, 0.0f, 1.0f, st_domain},
+      // 50 * 1e30 / 1e-30 is far beyond a float.
+      {10, 0, 50, 1e-30f, 1e30f, st_overflow},
+      // An infinite scale, read from the header, raises nothing: at 45
+      // degrees every step is an infinity, carried in.
+      {10, 10, 50, 1.0f, INFINITY, st_ok},
+      // At direction 0 the y along is 0, and 0 * inf is invalid.
+      {10, 0, 50, 1.0f, INFINITY, st_domain},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "point 2 (" << r.x2 << ", " << r.y2 << "), pitch "
+                                      << r.hixf << ", scales " << r.lgf << ", " << r.lg1f);
+    ASSERT_EQ(vectors(0, 0, r.x2, r.y2, r.hixf, 30), st_ok);
+    job.lgf = r.lgf;
+    job.lg1f = r.lg1f;
+    EXPECT_EQ(scaled_steps(&job), r.want);
+  }
 }

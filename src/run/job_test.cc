@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include "exchange/exchange_testing.h"
+#include "grid/grid.h"
 
 TEST(Mid, CutsAndClamps) {
   struct Row {
@@ -42,13 +46,96 @@ TEST(Mid, LongSourceNeverOverruns) {
   EXPECT_LE(std::string(out, 3).find('\0'), 2u);
 }
 
-TEST(JobInit, StartValues) {
-  static CopyJob job;
-  job_init(&job, 1.5, 2.5, 3, -4);
-  EXPECT_EQ(job.hixf, 1.5);
-  EXPECT_EQ(job.noyi, -4);
-  EXPECT_EQ(job.hp2xf, 10.0f);
-  EXPECT_EQ(job.hp1xf, 0.0f);
-  for (float s : job.hs) EXPECT_EQ(s, 0.0f);
-  EXPECT_EQ(job.lgnon + job.lynon + job.ltnon + job.lcnon, 0);
+namespace {
+
+CopyJob job;
+
+// A job from its start values on, as the run makes it but for the header's
+// copy: the header scan and the pitch vectors over `header` (which ends
+// with "#"), then the rewrite of `body` and the remembered tokens. Returns
+// the first failure; `out` holds what was written.
+Status job_over(const std::string& header, const std::string& body, double hixf, double hiyf,
+                int16_t m, int16_t n, std::string* out) {
+  job_init(&job, hixf, hiyf, m, n);
+  TestInput in(header + body, &job.fpi);
+  TestOutput o(&job.fpo);
+  Status st = header_scan(&job);
+  if (st == st_ok) st = pitch_vectors(&job);
+  while (st == st_ok && next_token(&job.fpi, &job.buf1)) st = rewrite_token(&job);
+  if (st == st_ok) write_remembered(&job);
+  *out = o.text();
+  line_free(&job.rest);
+  return st;
+}
+
+const std::string kScales = "hs 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16\n";
+
+}  // namespace
+
+// Each start value that the output depends on, seen in the output of a
+// header that leaves it as it is.
+TEST(JobInit, StartValuesDecideTheOutput) {
+  struct Row {
+    std::string header;
+    const char* body;
+    double hixf, hiyf;
+    int16_t m, n;
+    Status want;
+    const char* out;
+  } rows[] = {
+      // No reference points: (0, 0) and (10, 0) give the direction 0. The
+      // across x is 2.5 times the cosine of the quarter turn. Of the four
+      // remembered kinds only the group was taken, and closes the output.
+      {kScales + "lg0\n#\n", "0 0 0 0\n", 1.5, 2.5, 1, 1, st_ok,
+       "-5.127586e-10 2.500000e+00 -5.127586e-10 2.500000e+00\r\n"
+       "1.500000e+00 0.000000e+00 1.500000e+00 0.000000e+00\r\n"
+       "1.500000e+00 2.500000e+00 1.500000e+00 2.500000e+00\r\n"
+       "lg0\r\n"},
+      // A negative count: no cell at all.
+      {kScales + "lg0\n#\n", "0 0 0 0\n", 1.5, 2.5, 3, -4, st_ok, "lg0\r\n"},
+      // hp1 alone: point 2 is still (10, 0), at 45 degrees from (0, -10).
+      {kScales + "lg0\nhp1 0 -10\n#\n", "0 0 0 0\n", 50, 0, 1, 0, st_ok,
+       "3.535534e+01 3.535534e+01 3.535534e+01 3.535534e+01\r\nlg0\r\n"},
+      // hp2 alone: point 1 is still (0, 0).
+      {kScales + "lg0\nhp2 10 10\n#\n", "0 0 0 0\n", 50, 0, 1, 0, st_ok,
+       "3.535534e+01 3.535534e+01 3.535534e+01 3.535534e+01\r\nlg0\r\n"},
+      // No record, no remembered token: none of the four kinds was taken,
+      // and nothing is written.
+      {kScales + "#\n", "", 1.5, 0, 1, 0, st_ok, ""},
+      // No group token at all: the reference and the current scale are
+      // still 0, and the first step is 1.5 * 0 / 0.
+      {kScales + "#\n", "0 0 0 0\n", 1.5, 0, 1, 0, st_domain, ""},
+      // A group in the body only: its scale is 2, the reference scale is
+      // still 0.
+      {kScales + "#\n", "lg1\n0 0 0 0\n", 1.5, 0, 1, 0, st_divide_by_0, "lg1\r\n"},
+      // The first group token of the header is taken as the reference
+      // (scale 1), the last is current (scale 2): the first record's
+      // steps are scaled by 2 / 1.
+      {kScales + "lg0 lg1\n#\n", "0 0 0 0\n", 1.5, 0, 1, 0, st_ok,
+       "3.000000e+00 0.000000e+00 3.000000e+00 0.000000e+00\r\nlg0\r\n"},
+      // The numbers of a first record that fail to read keep their start
+      // values, 0: y1, x2 and y2 of a segment, x1 and y1 of a positioned
+      // record.
+      {kScales + "lg0\n#\n", "7\n", 1.5, 0, 1, 0, st_ok,
+       "8.500000e+00 0.000000e+00 1.500000e+00 0.000000e+00\r\nlg0\r\n"},
+      {kScales + "lg0\n#\n", "ci\n", 1.5, 0, 1, 0, st_ok,
+       "ci 1.500000e+00 0.000000e+00 \r\nlg0\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.header << r.body << "pitches " << r.hixf << ", "
+                                      << r.hiyf << ", counts " << r.m << ", " << r.n);
+    std::string out;
+    EXPECT_EQ(job_over(r.header, r.body, r.hixf, r.hiyf, r.m, r.n, &out), r.want);
+    EXPECT_EQ(out, r.out);
+  }
+  // No hs: whichever group is the reference, its scale is still 0, and the
+  // first step is 1.5 * 0 / 0.
+  for (int g = 0; g < kGroups; g++) {
+    char header[16];
+    std::snprintf(header, sizeof header, "lg%X\n#\n", static_cast<unsigned>(g));
+    SCOPED_TRACE(header);
+    std::string out;
+    EXPECT_EQ(job_over(header, "0 0 0 0\n", 1.5, 0, 1, 0, &out), st_domain);
+    EXPECT_EQ(out, "");
+  }
 }

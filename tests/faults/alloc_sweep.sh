@@ -25,17 +25,8 @@ export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp
 d=$work/run
 log=$work/fault.log
 
-# A file whose positioned records carry rests of line of 1 to 64 KiB, so
-# that the line buffer grows several times.
 long=$work/long
-{
-  printf 'plexar allocation fixture\r\nhs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\n#\r\n'
-  for k in 1 4 16 64; do
-    printf 'ch 0 0 '
-    head -c $((k * 1024)) /dev/zero | tr '\0' 'A'
-    printf '\r\n10 10 20 10\r\n'
-  done
-} >"$long"
+long_lines_host "$long"
 
 # sweep LABEL HOST TTY ARGS...: TTY "tty" runs plexar on a terminal.
 sweep() {
@@ -49,9 +40,8 @@ sweep() {
         fail "$label alloc:N:$mode: still firing at N = $n"
         break
       fi
-      rm -rf "$d" "$log"
-      mkdir "$d"
-      cp "$host" "$d/jwc_temp.txt"
+      rm -f "$log"
+      fresh_dir "$d" "$host"
       if [ "$tty" = tty ]; then
         # Only plexar gets the injector, not script or its shell.
         (cd "$d" && exec script -qec "$(printf '%q ' env "LD_PRELOAD=$shim" \
@@ -63,23 +53,7 @@ sweep() {
       fi
       local fired=
       [ -e "$log" ] && fired=$(tr '\n' ' ' <"$log")
-      local why=
-      case $status in
-        0)
-          cmp -s "$d/jwc_temp.txt" "$result" || why="status 0 but jwc_temp.txt is not the result"
-          [ -e "$d/temp.txt" ] && why="$why; temp.txt left behind"
-          ;;
-        1)
-          grep -q 'Out of memory' "$d.out" || why="status 1 without \"Out of memory\": $(tail -c 80 "$d.out")"
-          cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt is not the host's"
-          [ -e "$d/temp.txt" ] && why="$why; temp.txt left behind"
-          ;;
-        *) why="status $status (a crash?)" ;;
-      esac
-      # The sanitizer says so when it lets an allocation fail.
-      sed -i '/AddressSanitizer failed to allocate/d; /^$/d' "$d.err"
-      [ -s "$d.err" ] && why="$why; stderr: $(head -c 300 "$d.err")"
-      verdict "$label alloc:$n:$mode (${fired:-no fault})" "$why"
+      verdict "$label alloc:$n:$mode (${fired:-no fault})" "$(survived_alloc_fault "$d" "$host" "$result")"
       if [ -z "$fired" ]; then
         echo "$label alloc:N:$mode: $((n - 1)) faulted runs"
         break

@@ -24,26 +24,15 @@ unshare -m --propagation private true 2>/dev/null || skip "unshare -m is not per
 
 fresh() {
   chattr -R -i -a "$d" 2>/dev/null
-  rm -rf "$d"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
+  fresh_dir "$d" "$host"
 }
 
-# expect NAME STATUS MESSAGE CAUSE [STALE]: the run's status and message,
-# CAUSE as the whole of standard error (the line naming the system's
-# reason; empty: nothing), then the promise; given STALE, a temp.txt that
-# the run could not remove must still hold exactly that.
+# expect NAME STATUS MESSAGE CAUSE [STALE]: the run's status, message and
+# cause (ended_with), then the promise; given STALE, a temp.txt that the run
+# could not remove must still hold exactly that.
 expect() {
-  local name=$1 want=$2 msg=$3 cause=$4 stale=${5:-} why=
-  [ "$status" -eq "$want" ] || why="status $status, expected $want"
-  if [ -n "$msg" ]; then
-    ends_with "$d.out" "$msg"$'\n' || why="$why; stdout does not end with \"$msg\""
-  fi
-  if [ -n "$cause" ]; then
-    cmp -s "$d.err" <(printf '%s\n' "$cause") || why="$why; stderr is not \"$cause\" but \"$(head -c 200 "$d.err")\""
-  else
-    [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
-  fi
+  local name=$1 stale=${5:-} why
+  why=$(ended_with "$d" "$2" "$3" "$4")
   if [ -n "$stale" ]; then
     cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt is not the host's"
     cmp -s "$d/temp.txt" "$stale" || why="$why; the stale temp.txt was changed"
@@ -112,11 +101,7 @@ for dev in "1 3 null" "1 5 zero"; do
   mkdir "$d"
   mknod "$d/jwc_temp.txt" c "$1" "$2"
   run_in "$d" "${args[@]}"
-  why=
-  [ "$status" -eq 1 ] || why="status $status"
-  ends_with "$d.out" $'File not open\n' || why="$why; no \"File not open\""
-  cmp -s "$d.err" <(echo "plexar: jwc_temp.txt: cannot open: not a regular file") ||
-    why="$why; stderr: $(head -c 200 "$d.err")"
+  why=$(ended_with "$d" 1 "File not open" "plexar: jwc_temp.txt: cannot open: not a regular file")
   [ -c "$d/jwc_temp.txt" ] || why="$why; the device node is gone"
   [ -e "$d/temp.txt" ] && why="$why; temp.txt made"
   verdict "device /dev/$3 as jwc_temp.txt" "$why"

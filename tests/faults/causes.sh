@@ -20,16 +20,14 @@ d=$work/run
 nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 
 # cause NAME STATUS MESSAGE CAUSE PREFIX...: runs plexar in $d through the
-# PREFIX command (none: as it is) and checks the outcome; with $stale set, a
-# temp.txt that must still hold that.
+# PREFIX command (none: as it is) and checks the outcome (ended_with); with
+# $stale set, a temp.txt that must still hold that.
 cause() {
-  local name=$1 want=$2 msg=$3 line=$4 why=
+  local name=$1 want=$2 msg=$3 line=$4 why
   shift 4
-  (cd "$d" && exec "$@" "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null)
-  status=$?
-  [ "$status" -eq "$want" ] || why="status $status, expected $want"
-  ends_with "$d.out" "$msg"$'\n' || why="$why; stdout does not end with \"$msg\""
-  cmp -s "$d.err" <(printf '%s\n' "$line") || why="$why; stderr is \"$(head -c 200 "$d.err")\""
+  local cmd=("$@" "$plexar")
+  run_in "$d" "${args[@]}"
+  why=$(ended_with "$d" "$want" "$msg" "$line")
   if [ -n "${stale:-}" ]; then
     cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt is not the host's"
     [ "$(cat "$d/temp.txt")" = "$stale" ] || why="$why; the stale temp.txt was changed"
@@ -39,26 +37,20 @@ cause() {
   verdict "$name" "$why"
 }
 
-fresh() {
-  rm -rf "$d"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
-}
-
 # Standard input, output and error take descriptors 0 to 2, every other
 # one inherited is closed; the directory, jwc_temp.txt and temp.txt come
 # next, in this order. (With 3, the loader cannot start plexar at all.)
 limit=(bash -c 'for fd in $(ls /proc/$$/fd); do [ "$fd" -gt 2 ] && eval "exec $fd>&-"; done
   ulimit -n "$0" && exec "$@"')
-fresh
+fresh_dir "$d" "$host"
 cause "4 descriptors" 1 "File not open" "plexar: jwc_temp.txt: cannot open: Too many open files" \
   "${limit[@]}" 4
-fresh
+fresh_dir "$d" "$host"
 cause "5 descriptors" 1 "File not open" "plexar: temp.txt: cannot create: Too many open files" \
   "${limit[@]}" 5
 
 # An ordinary user in a directory of root's.
-fresh
+fresh_dir "$d" "$host"
 chmod 755 "$d"
 chmod 644 "$d/jwc_temp.txt"
 cause "a directory the user may not write to" 1 "File not open" \
@@ -66,7 +58,7 @@ cause "a directory the user may not write to" 1 "File not open" \
 
 # A stale temp.txt of root's in a sticky directory, which another user may
 # not remove.
-fresh
+fresh_dir "$d" "$host"
 chmod 1777 "$d"
 chmod 666 "$d/jwc_temp.txt"
 stale="left by an earlier run"
@@ -75,7 +67,7 @@ cause "a stale temp.txt of another user's" 1 "File not open" \
   "plexar: temp.txt: cannot remove: Operation not permitted" "${nobody[@]}"
 stale=
 
-fresh
+fresh_dir "$d" "$host"
 chmod 777 "$d"
 chmod 600 "$d/jwc_temp.txt"
 cause "a jwc_temp.txt the user may not read" 1 "File not open" \

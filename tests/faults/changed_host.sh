@@ -31,15 +31,9 @@ reference "$host" "$result" "${args[@]}"
 d=$work/run
 label=$(printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ')
 
-fresh() {
-  rm -rf "$d" "$d.out" "$d.err"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
-}
-
 # The number of reads plexar makes before it seeks back for the second pass
 # (the loader's, the sanitizer's and the header scan's), from one traced run.
-fresh
+fresh_dir "$d" "$host"
 (cd "$d" && exec strace -qq -o "$work/trace" -e trace=read,lseek "$plexar" "${args[@]}" >/dev/null 2>&1 </dev/null)
 first_pass_reads=$(awk '/^lseek\(/ { print n; exit } /^read\(/ { n++ }' "$work/trace")
 [ -n "$first_pass_reads" ] || { echo "FAIL: no seek back in the trace"; exit 1; }
@@ -66,19 +60,12 @@ traced() {
 
 changed_cause="plexar: jwc_temp.txt: not replaced: another program has changed it since plexar opened it"
 
-# expect NAME STATUS MESSAGE CAUSE JWC [TEMP]: the outcome, with jwc_temp.txt
-# and (given) temp.txt byte for byte as those files; no temp.txt otherwise.
+# expect NAME STATUS MESSAGE CAUSE JWC [TEMP]: the outcome (ended_with),
+# with jwc_temp.txt and (given) temp.txt byte for byte as those files; no
+# temp.txt otherwise.
 expect() {
-  local name=$1 want=$2 msg=$3 cause=$4 jwc=$5 temp=${6:-} why=
-  [ "$status" -eq "$want" ] || why="status $status, expected $want"
-  if [ -n "$msg" ]; then
-    ends_with "$d.out" "$msg"$'\n' || why="$why; stdout does not end with \"$msg\""
-  fi
-  if [ -n "$cause" ]; then
-    cmp -s "$d.err" <(printf '%s\n' "$cause") || why="$why; stderr: \"$(head -c 200 "$d.err")\""
-  else
-    [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
-  fi
+  local name=$1 jwc=$5 temp=${6:-} why
+  why=$(ended_with "$d" "$2" "$3" "$4")
   cmp -s "$d/jwc_temp.txt" "$jwc" || why="$why; jwc_temp.txt is not $(basename "$jwc")"
   if [ -n "$temp" ]; then
     cmp -s "$d/temp.txt" "$temp" || why="$why; temp.txt is not $(basename "$temp")"
@@ -90,30 +77,30 @@ expect() {
 
 # Held with nothing changed: the delays alone change nothing.
 nothing() { :; }
-fresh
+fresh_dir "$d" "$host"
 traced lseek:1 nothing
 expect "held at the seek back, nothing changed" 0 "" "" "$result"
-fresh
+fresh_dir "$d" "$host"
 traced read:$((first_pass_reads + 3)) nothing
 expect "held in the second pass, nothing changed" 0 "" "" "$result"
 
 # A new file renamed into the place of jwc_temp.txt between the passes: the
 # old one is read to the end, and the new one stays.
 renamed() { cp "$other" "$d/new" && mv "$d/new" "$d/jwc_temp.txt"; }
-fresh
+fresh_dir "$d" "$host"
 traced lseek:1 renamed
 expect "replaced by a rename between the passes" 1 "File not read" "$changed_cause" "$other"
 
 # Rewritten in place between the passes: the second pass would read the new
 # body behind the old header.
 rewritten() { cat "$other" >"$d/jwc_temp.txt"; }
-fresh
+fresh_dir "$d" "$host"
 traced lseek:1 rewritten
 expect "rewritten in place between the passes" 1 "File not read" "$changed_cause" "$other"
 
 # Rewritten in place, shorter, during the second pass: the result would be
 # cut short.
-fresh
+fresh_dir "$d" "$host"
 traced read:$((first_pass_reads + 3)) rewritten
 expect "rewritten in place during the second pass" 1 "File not read" "$changed_cause" "$other"
 
@@ -121,7 +108,7 @@ expect "rewritten in place during the second pass" 1 "File not read" "$changed_c
 same_size=$work/same_size
 tr '0-9' '9876543210' <"$host" >"$same_size"
 overwritten() { dd if="$same_size" of="$d/jwc_temp.txt" conv=notrunc status=none; }
-fresh
+fresh_dir "$d" "$host"
 traced read:$((first_pass_reads + 3)) overwritten
 expect "overwritten in place with as many bytes" 1 "File not read" "$changed_cause" "$same_size"
 
@@ -129,7 +116,7 @@ expect "overwritten in place with as many bytes" 1 "File not read" "$changed_cau
 # neither renamed nor removed.
 printf 'another program made this\r\n' >"$work/foreign"
 displaced() { cp "$work/foreign" "$d/foreign" && mv "$d/foreign" "$d/temp.txt"; }
-fresh
+fresh_dir "$d" "$host"
 traced fsync:1 displaced
 expect "temp.txt replaced by another program" 1 "File not written" \
   "plexar: temp.txt: not renamed: another program has replaced it while plexar wrote it" \

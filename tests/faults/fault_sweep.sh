@@ -104,9 +104,8 @@ sweep() {  # sweep LABEL HOST ARGS...
             fail "$what: still firing at N = $n"
             break
           fi
-          rm -rf "$d" "$log"
-          mkdir "$d"
-          cp "$host" "$d/jwc_temp.txt"
+          rm -f "$log"
+          fresh_dir "$d" "$host"
           chmod 640 "$d/jwc_temp.txt"
           # An extended attribute, so that the result's copy of it can fail.
           setfattr -n user.plexar.sweep -v kept "$d/jwc_temp.txt"
@@ -129,19 +128,8 @@ sweep() {  # sweep LABEL HOST ARGS...
           want=${want%%|*}
           [ -n "$cause" ] && cause="$cause$(reason "$err")"
           [ "$want" -eq 255 ] && cause="$cause; the result is in temp.txt"
-          local why=
-          [ "$status" -eq "$want" ] || why="status $status, expected $want"
-          if [ -n "$msg" ]; then
-            ends_with "$d.out" "$msg"$'\n' || why="$why; stdout does not end with \"$msg\""
-          elif grep -q 'File not' "$d.out"; then
-            why="$why; unexpected message $(grep -o 'File not [a-z]*' "$d.out")"
-          fi
-          if [ -n "$cause" ]; then
-            cmp -s "$d.err" <(printf '%s\n' "$cause") ||
-              why="$why; stderr is not \"$cause\" but \"$(head -c 200 "$d.err")\""
-          else
-            [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
-          fi
+          local why
+          why=$(ended_with "$d" "$want" "$msg" "$cause")
           if [ "$want" -eq 255 ] && ! cmp -s "$d/temp.txt" "$result"; then
             why="$why; after a failed rename temp.txt is not the complete result"
           fi

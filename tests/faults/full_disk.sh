@@ -68,10 +68,7 @@ reference "$work/host" "$work/result" /x50 /y30 /m2 /n1
 cp "$work/host" "$d/jwc_temp.txt"
 (ulimit -f 64 && run_in "$d" /x50 /y30 /m2 /n1 && exit "$status")
 status=$?
-why=
-[ "$status" -eq 1 ] || why="status $status, expected 1"
-ends_with "$d.out" $'File not written\n' || why="$why; no \"File not written\""
-cmp -s "$d.err" <(echo "plexar: temp.txt: cannot write: File too large") || why="$why; stderr: \"$(head -c 200 "$d.err")\""
+why=$(ended_with "$d" 1 "File not written" "plexar: temp.txt: cannot write: File too large")
 promise_holds "file-size limit" "$d" "$work/host" "$work/result" || why="$why; the promise is broken"
 verdict "file-size limit" "$why"
 

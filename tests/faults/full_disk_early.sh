@@ -17,16 +17,13 @@ mkdir "$mnt"
 
 # early NAME BODY_FILE: the header, then the body from BODY_FILE.
 early() {
-  local name=$1 why=
+  local name=$1 why
   printf 'hs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n' >"$work/host"
   cat "$2" >>"$work/host"
   mount -t tmpfs -o size=64m plexar-full "$mnt" || { fail "$name: cannot mount a tmpfs"; return; }
   cp "$work/host" "$mnt/jwc_temp.txt"
   run_in "$mnt" /x1 /y1 /m32767 /n32767
-  [ "$status" -eq 1 ] || why="status $status, expected 1"
-  ends_with "$mnt.out" $'File not written\n' || why="$why; no \"File not written\""
-  cmp -s "$mnt.err" <(echo "plexar: temp.txt: cannot write: No space left on device") ||
-    why="$why; stderr: \"$(head -c 200 "$mnt.err")\""
+  why=$(ended_with "$mnt" 1 "File not written" "plexar: temp.txt: cannot write: No space left on device")
   # status 1: the host's file as it was and no temp.txt. The result is
   # never made, so there is none to compare with.
   promise_holds "$name" "$mnt" "$work/host" /dev/null || why="$why; the promise is broken"

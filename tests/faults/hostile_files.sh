@@ -16,26 +16,18 @@ d=$work/run
 outside=$work/outside
 mkdir "$outside"
 
-# try NAME STATUS MESSAGE SETUP CHECK [CAUSE]: SETUP prepares $d, CHECK
-# tests what the run left there beyond the status and the message (empty:
-# nothing); CAUSE is the whole of standard error, the line that names the
-# reason (absent: nothing).
+# try NAME STATUS MESSAGE SETUP CHECK [CAUSE]: SETUP prepares $d; the run
+# must end with STATUS, MESSAGE and CAUSE (ended_with; no CAUSE: nothing on
+# standard error), and CHECK tests what it left there beyond that (empty:
+# nothing more).
 try() {
-  local name=$1 want=$2 msg=$3 setup=$4 check=$5 cause=${6:-} why=
+  local name=$1 setup=$4 check=$5 why
   rm -rf "$d" "$outside"/*
   mkdir "$d"
   $setup
   run_in "$d" "${args[@]}"
   umask 022
-  [ "$status" -eq "$want" ] || why="status $status, expected $want"
-  if [ -n "$msg" ]; then
-    ends_with "$d.out" "$msg"$'\n' || why="$why; stdout does not end with \"$msg\""
-  fi
-  if [ -n "$cause" ]; then
-    cmp -s "$d.err" <(printf '%s\n' "$cause") || why="$why; stderr is not \"$cause\" but \"$(head -c 200 "$d.err")\""
-  else
-    [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
-  fi
+  why=$(ended_with "$d" "$2" "$3" "${6:-}")
   if [ -n "$check" ]; then
     local c
     c=$($check 2>&1)

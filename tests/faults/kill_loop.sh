@@ -25,11 +25,8 @@ reference "$host" "$once" "${args[@]}"
 reference "$once" "$twice" "${args[@]}"
 d=$work/run
 
-now_us() { local t; t=$(date +%s%N); echo $((t / 1000)); }
-
 # The length of a whole run, as the bound of the delay.
-mkdir "$d"
-cp "$host" "$d/jwc_temp.txt"
+fresh_dir "$d" "$host"
 t0=$(now_us)
 run_in "$d" "${args[@]}"
 span=$(($(now_us) - t0))
@@ -37,13 +34,11 @@ echo "a whole run takes about $((span / 1000)) ms"
 
 before=0 after=0 finished=0
 for ((n = 1; n <= runs; n++)); do
-  rm -rf "$d"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
-  delay=$(((RANDOM * 32768 + RANDOM) % (span + 1)))
+  fresh_dir "$d" "$host"
+  delay=$(random_up_to "$span")
   (cd "$d" && exec "$plexar" "${args[@]}" >/dev/null 2>&1 </dev/null) &
   pid=$!
-  sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
+  sleep_us "$delay"
   kill -KILL "$pid" 2>/dev/null
   wait "$pid" 2>/dev/null
   st=$?

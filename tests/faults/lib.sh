@@ -1,6 +1,21 @@
-# The fault tests' own helpers, on top of tests/lib.sh (which this sources):
-# fixtures (use_sample, make_host, reference), running plexar (run_in), and
-# the check of the one promise every run must keep (promise_holds).
+# The fault tests' own helpers, on top of tests/lib.sh (which this sources);
+# plexar runs through its run_in, with the command in the array cmd:
+#   sanitized BINARY    true when BINARY carries the address sanitizer
+#   use_sample          the README's sample as the host's file: sets host,
+#                       args and result
+#   make_host FILE BYTES
+#                       a host file of about BYTES bytes that can be run
+#                       over again
+#   long_lines_host FILE
+#                       a host file whose rests of line grow to 64 KiB
+#   reference HOST RESULT ARGS...
+#                       the result of a clean run, into RESULT
+#   file_mode FILE      FILE's permission bits, in octal
+#   promise_holds LABEL DIR HOST RESULT [MODE]
+#                       whether a run kept the promise below
+#   survived_alloc_fault DIR HOST RESULT
+#                       prints why a run whose allocation failed did not
+#                       end as it may
 #
 # The promise: afterwards jwc_temp.txt is either byte-identical to the host's
 # file or the complete result, and the exit status says which:
@@ -29,33 +44,30 @@ use_sample() {
 # of its own (so that a result can be run over again), then its body
 # repeated.
 make_host() {  # make_host FILE BYTES
-  local file=$1 bytes=$2 chunk=$work/.chunk
-  printf 'plexar fault fixture\r\nhs 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n' >"$file"
-  printf '10 10 20 10\r\nci 5 5 2.5\r\nlg2\r\n0 0 0 5\r\nch 0 20 Label \x82\xa0\x82\xa2\r\nlg0\r\n1.5e1 -2.25 3 4\r\n' >"$chunk"
-  while [ "$(wc -c <"$chunk")" -lt "$bytes" ]; do
-    cat "$chunk" "$chunk" >"$chunk.2" && mv "$chunk.2" "$chunk"
-  done
-  # Cut to the size, then back to the last whole line.
-  head -c "$((bytes - $(wc -c <"$file")))" "$chunk" | head -n -1 >>"$file"
-  rm -f "$chunk"
+  host_file "$1" "$2" \
+    $'plexar fault fixture\r\nhs 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n' \
+    $'10 10 20 10\r\nci 5 5 2.5\r\nlg2\r\n0 0 0 5\r\nch 0 20 Label \x82\xa0\x82\xa2\r\nlg0\r\n1.5e1 -2.25 3 4\r\n'
 }
 
-# Runs plexar in DIR with ARGS; stdout and stderr go to DIR/../NAME.out/.err
-# beside it. Sets $status.
-run_in() {  # run_in DIR ARGS...
-  local dir=$1
-  shift
-  (cd "$dir" && exec "${cmd[@]}" "$@" >"$dir.out" 2>"$dir.err" </dev/null)
-  status=$?
+# A host file whose positioned records carry rests of line of 1 to 64 KiB,
+# so that the line buffer grows several times.
+long_lines_host() {  # long_lines_host FILE
+  local k
+  {
+    printf 'plexar allocation fixture\r\nhs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\n#\r\n'
+    for k in 1 4 16 64; do
+      printf 'ch 0 0 '
+      head -c $((k * 1024)) /dev/zero | tr '\0' 'A'
+      printf '\r\n10 10 20 10\r\n'
+    done
+  } >"$1"
 }
 
 # The result of a clean run on HOST with ARGS, into RESULT.
 reference() {  # reference HOST RESULT ARGS...
   local host=$1 result=$2 d=$work/.ref
   shift 2
-  rm -rf "$d"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
+  fresh_dir "$d" "$host"
   run_in "$d" "$@"
   if [ "$status" -ne 0 ] || [ -e "$d/temp.txt" ]; then
     echo "reference run failed with status $status: $(cat "$d.out" "$d.err" | tail -c 200)"
@@ -63,10 +75,6 @@ reference() {  # reference HOST RESULT ARGS...
   fi
   cp "$d/jwc_temp.txt" "$result"
   rm -rf "$d" "$d.out" "$d.err"
-}
-
-ends_with() {  # ends_with FILE TEXT
-  tail -c "${#2}" "$1" | cmp -s - <(printf %s "$2")
 }
 
 file_mode() { stat -c %a "$1"; }
@@ -106,5 +114,31 @@ promise_holds() {  # promise_holds LABEL DIR HOST RESULT [MODE]
     head -c 300 "$dir.err"
     return 1
   fi
+  return 0
+}
+
+# Why the run in DIR, one of whose allocations failed, did not end as it
+# must: with the result RESULT in place and status 0, or with "Out of
+# memory", status 1 and the host's file HOST as it was; no temp.txt either
+# way, and nothing on standard error. Each reason after "; ", nothing when
+# it did.
+survived_alloc_fault() {  # survived_alloc_fault DIR HOST RESULT
+  local dir=$1
+  case $status in
+    0)
+      cmp -s "$dir/jwc_temp.txt" "$3" || printf '; status 0 but jwc_temp.txt is not the result'
+      [ -e "$dir/temp.txt" ] && printf '; temp.txt left behind'
+      ;;
+    1)
+      grep -aq 'Out of memory' "$dir.out" ||
+        printf '; status 1 without "Out of memory": %s' "$(tail -c 80 "$dir.out")"
+      cmp -s "$dir/jwc_temp.txt" "$2" || printf "; jwc_temp.txt is not the host's"
+      [ -e "$dir/temp.txt" ] && printf '; temp.txt left behind'
+      ;;
+    *) printf '; status %s (a crash?)' "$status" ;;
+  esac
+  # The address sanitizer says so when it lets an allocation fail.
+  sed -i '/AddressSanitizer failed to allocate/d; /^$/d' "$dir.err"
+  [ -s "$dir.err" ] && printf '; stderr: %s' "$(head -c 300 "$dir.err")"
   return 0
 }

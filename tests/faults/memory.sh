@@ -12,15 +12,12 @@ set -u
 cmd=("$(abspath "$1")" "$work/report" "$(abspath "$2")")
 args=(/x10 /m1)
 
+# A host file of about BYTES bytes: records whose copies are as long as
+# they are.
 host_of() {  # host_of FILE BYTES
-  local chunk=$work/.chunk
-  printf 'plexar memory fixture\r\nhs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n' >"$1"
-  printf 'ch 1.000000e+01 2.000000e+01 a label of some forty bytes, no more\r\n1.000000e+01 1.000000e+01 2.000000e+01 1.000000e+01\r\nlg0\r\n' >"$chunk"
-  while [ "$(wc -c <"$chunk")" -lt "$2" ]; do
-    cat "$chunk" "$chunk" >"$chunk.2" && mv "$chunk.2" "$chunk"
-  done
-  head -c "$2" "$chunk" | head -n -1 >>"$1"
-  rm -f "$chunk"
+  host_file "$1" "$2" \
+    $'plexar memory fixture\r\nhs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n' \
+    $'ch 1.000000e+01 2.000000e+01 a label of some forty bytes, no more\r\n1.000000e+01 1.000000e+01 2.000000e+01 1.000000e+01\r\nlg0\r\n'
 }
 
 peak() {  # peak BYTES VAR: sets VAR to the run's peak in KiB, 0 if it failed

@@ -24,29 +24,16 @@ setfattr -n user.plexar -v probe "$work/probe" 2>/dev/null ||
   skip "the file system of $work has no user extended attributes"
 setfacl -m u:nobody:r "$work/probe" 2>/dev/null || skip "the file system of $work has no ACLs"
 
-fresh() {
-  rm -rf "$d" "$d.out" "$d.err"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
-}
-
-succeeded() {  # succeeded: why the run did not end as a success, if it did not
-  [ "$status" -eq 0 ] || echo "; status $status: $(head -c 200 "$d.err")"
-  [ -s "$d.err" ] && [ "$status" -eq 0 ] && echo "; stderr: $(head -c 200 "$d.err")"
-  cmp -s "$d/jwc_temp.txt" "$result" || echo "; jwc_temp.txt is not the result"
-  [ -e "$d/temp.txt" ] && echo "; temp.txt left behind"
-}
-
 # The creating call's mode and the result's, for plain and special bits.
 for m in 600 640 644 444 4640 2750 1644 6777; do
-  fresh
+  fresh_dir "$d" "$host"
   chmod "$m" "$d/jwc_temp.txt"
   (cd "$d" && exec strace -qq -o "$work/trace" -e trace=open,openat "$plexar" "${args[@]}" \
     >"$d.out" 2>"$d.err" </dev/null)
   status=$?
   want=$(printf '%04o' $((8#$m & 8#777)))
   created=$(sed -n 's/^open.*"temp\.txt", .*O_CREAT.*, \(0[0-7]*\)) = [0-9]*$/\1/p' "$work/trace")
-  why=$(succeeded)
+  why=$(succeeded "$d" "$result")
   [ "$created" = "$want" ] || why="$why; temp.txt created with mode ${created:-?}, not $want"
   [ "$(stat -c %04a "$d/jwc_temp.txt")" = "$want" ] ||
     why="$why; the result has mode $(stat -c %04a "$d/jwc_temp.txt"), not $want"
@@ -54,18 +41,18 @@ for m in 600 640 644 444 4640 2750 1644 6777; do
 done
 
 # Owner and group, run by root.
-fresh
+fresh_dir "$d" "$host"
 chown 1234:5678 "$d/jwc_temp.txt"
 chmod 640 "$d/jwc_temp.txt"
 run_in "$d" "${args[@]}"
-why=$(succeeded)
+why=$(succeeded "$d" "$result")
 [ "$(stat -c %u:%g "$d/jwc_temp.txt")" = 1234:5678 ] ||
   why="$why; owned by $(stat -c %u:%g "$d/jwc_temp.txt"), not 1234:5678"
 verdict "owner and group kept" "$why"
 
 # Extended attributes: a user one, and an ACL whose mask takes read from the
 # group that the plain bits would give it; a file capability is dropped.
-fresh
+fresh_dir "$d" "$host"
 chmod 640 "$d/jwc_temp.txt"
 setfattr -n user.plexar.note -v "drawn by hand" "$d/jwc_temp.txt"
 setfattr -n user.plexar.empty "$d/jwc_temp.txt"
@@ -74,7 +61,7 @@ setfattr -n security.capability -v 0sAQAAAgAgAAAAAAAAAAAAAAAAAAA= "$d/jwc_temp.t
 getfattr -d -m '^user\.' --absolute-names "$d/jwc_temp.txt" | tail -n +2 >"$work/xattrs"
 getfacl -cp "$d/jwc_temp.txt" >"$work/acl" 2>/dev/null
 run_in "$d" "${args[@]}"
-why=$(succeeded)
+why=$(succeeded "$d" "$result")
 cmp -s <(getfattr -d -m '^user\.' --absolute-names "$d/jwc_temp.txt" | tail -n +2) "$work/xattrs" ||
   why="$why; user attributes: $(getfattr -d -m '^user\.' "$d/jwc_temp.txt" 2>&1 | tr '\n' ' ')"
 cmp -s <(getfacl -cp "$d/jwc_temp.txt" 2>/dev/null) "$work/acl" ||
@@ -84,7 +71,7 @@ verdict "extended attributes and ACL kept" "$why"
 
 # An ordinary user: the result is the user's, with the host's group only
 # where the user is in it; the ACL and the attributes still come along.
-fresh
+fresh_dir "$d" "$host"
 chmod 777 "$d"
 chown 0:65534 "$d/jwc_temp.txt"
 chmod 664 "$d/jwc_temp.txt"
@@ -92,7 +79,7 @@ setfattr -n user.plexar.note -v "kept" "$d/jwc_temp.txt"
 (cd "$d" && exec setpriv --reuid=65534 --regid=65534 --clear-groups "$plexar" "${args[@]}" \
   >"$d.out" 2>"$d.err" </dev/null)
 status=$?
-why=$(succeeded)
+why=$(succeeded "$d" "$result")
 [ "$(stat -c %u:%g "$d/jwc_temp.txt")" = 65534:65534 ] ||
   why="$why; owned by $(stat -c %u:%g "$d/jwc_temp.txt"), not 65534:65534"
 [ "$(stat -c %a "$d/jwc_temp.txt")" = 664 ] || why="$why; mode $(stat -c %a "$d/jwc_temp.txt")"

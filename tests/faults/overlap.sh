@@ -30,20 +30,11 @@ reference "$host" "$once" "${args[@]}"
 reference "$once" "$twice" "${args[@]}"
 d=$work/run
 
-now_us() { local t; t=$(date +%s%N); echo $((t / 1000)); }
-fresh() {
-  rm -rf "$d" "$d.a.out" "$d.a.err" "$d.b.out" "$d.b.err"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
-}
-# A process of that pid still running (not yet ended, a zombie).
-running() { [ -e "/proc/$1" ] && ! grep -q '^[0-9]* (.*) Z' "/proc/$1/stat" 2>/dev/null; }
-
 # The length of a whole run on the host's file, the shortest of three: the
 # bound of the offset, so that most second runs start during the first.
 span=
 for i in 1 2 3; do
-  fresh
+  fresh_dir "$d" "$host"
   t0=$(now_us)
   run_in "$d" "${args[@]}"
   t=$(($(now_us) - t0))
@@ -53,18 +44,9 @@ echo "a whole run on 8 MB takes about $((span / 1000)) ms"
 
 overlaps=0
 for ((n = 1; n <= trials; n++)); do
-  fresh
-  delay=$(((RANDOM * 32768 + RANDOM) % (span + 1)))
-  (cd "$d" && exec "$plexar" "${args[@]}" >"$d.a.out" 2>"$d.a.err" </dev/null) &
-  a=$!
-  sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
-  (cd "$d" && exec "$plexar" "${args[@]}" >"$d.b.out" 2>"$d.b.err" </dev/null) &
-  b=$!
-  running "$a" && overlaps=$((overlaps + 1))
-  wait "$a"
-  sa=$?
-  wait "$b"
-  sb=$?
+  fresh_dir "$d" "$host"
+  overlapping_runs "$d" "$span" "${args[@]}"
+  overlaps=$((overlaps + overlapped))
   why=
   [ "$sa" -eq 0 ] || why="the first run ended with status $sa: $(tail -c 20 "$d.a.out") $(head -c 200 "$d.a.err")"
   [ "$sb" -eq 0 ] || why="$why; the second run ended with status $sb: $(tail -c 20 "$d.b.out") $(head -c 200 "$d.b.err")"
@@ -97,7 +79,7 @@ hold() {
 }
 
 # Held past the 30 s: nothing touched, the cause on standard error.
-fresh
+fresh_dir "$d" "$host"
 if hold 40; then
   t0=$(now_us)
   run_in "$d" "${args[@]}"
@@ -105,11 +87,7 @@ if hold 40; then
   kill "$holder" 2>/dev/null
   wait "$holder" 2>/dev/null
   echo "held for longer: the run ended after $waited ms with status $status"
-  why=
-  [ "$status" -eq 1 ] || why="status $status, expected 1"
-  ends_with "$d.out" $'File not open\n' || why="$why; stdout does not end with \"File not open\""
-  cmp -s "$d.err" <(echo "plexar: .: cannot lock: another run of plexar has held it for 30 s") ||
-    why="$why; stderr: \"$(head -c 200 "$d.err")\""
+  why=$(ended_with "$d" 1 "File not open" "plexar: .: cannot lock: another run of plexar has held it for 30 s")
   cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt changed"
   [ -e "$d/temp.txt" ] && why="$why; temp.txt made"
   [ "$waited" -ge 29900 ] && [ "$waited" -lt 38000 ] || why="$why; gave up after $waited ms, not 30 s"
@@ -117,30 +95,24 @@ if hold 40; then
 fi
 
 # Let go after 2 s: the run waits for it and then runs as usual.
-fresh
+fresh_dir "$d" "$host"
 if hold 2; then
   t0=$(now_us)
   run_in "$d" "${args[@]}"
   took=$((($(now_us) - t0) / 1000))
   wait "$holder"
   echo "held for 2 s: the run ended after $took ms with status $status (a run alone: $((span / 1000)) ms)"
-  why=
-  [ "$status" -eq 0 ] || why="status $status: $(head -c 200 "$d.err")"
-  cmp -s "$d/jwc_temp.txt" "$once" || why="$why; jwc_temp.txt is not the result"
-  [ -e "$d/temp.txt" ] && why="$why; temp.txt left behind"
+  why=$(succeeded "$d" "$once")
   [ "$took" -ge 1900 ] || why="$why; ended after $took ms, before the lock was let go"
   verdict "lock held for 2 s" "$why"
 fi
 
 # A file system that cannot lock: refused before anything is touched, with
 # a stale temp.txt left as it is.
-fresh
+fresh_dir "$d" "$host"
 printf 'left by an earlier run' >"$d/temp.txt"
 LD_PRELOAD=$shim PLEXAR_FAULT=flock:1:ENOLCK:always run_in "$d" "${args[@]}"
-why=
-[ "$status" -eq 1 ] || why="status $status, expected 1"
-ends_with "$d.out" $'File not open\n' || why="$why; stdout does not end with \"File not open\""
-cmp -s "$d.err" <(echo "plexar: .: cannot lock: No locks available") || why="$why; stderr: \"$(head -c 200 "$d.err")\""
+why=$(ended_with "$d" 1 "File not open" "plexar: .: cannot lock: No locks available")
 cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt changed"
 [ "$(cat "$d/temp.txt")" = "left by an earlier run" ] || why="$why; the stale temp.txt was touched"
 verdict "no locks on this file system" "$why"

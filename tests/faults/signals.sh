@@ -11,7 +11,7 @@
 #   signals.sh PLEXAR
 set -u
 . "$(dirname "$0")/lib.sh"
-need_tool tmux
+. "$root/tests/terminal/tmux.sh"
 plexar=$(abspath "$1")
 cmd=("$plexar")
 host=$work/host
@@ -19,13 +19,9 @@ make_host "$host" 2000000
 args=(/x50 /y30 /m9 /n9)  # about 200 MB of result
 d=$work/run
 
-export LANG=C.UTF-8 LC_ALL=C.UTF-8 SHELL=/bin/sh
-unset TMUX TMUX_PANE
 # The server stays up between the sessions, one for each signal: a server
 # that ends with its last session races the next session's start.
-printf 'set -g status off\nset -g remain-on-exit off\nset -s exit-empty off\n' >"$work/tmux.conf"
-t() { tmux -u -S "$work/sock" -f "$work/tmux.conf" "$@"; }
-at_exit 't kill-server >/dev/null 2>&1'
+printf 'set -s exit-empty off\n' >>"$work/tmux.conf"
 t new-session -d -s probe -x 80 -y 25 "exec sleep 3600" 2>/dev/null || skip "tmux cannot start a session"
 t kill-session -t probe
 
@@ -55,39 +51,20 @@ EOF
 # Starts plexar in a fresh pane over the host's file, and waits (up to
 # 30 s) until temp.txt has grown past 4 MB. Sets pid.
 start() {
-  rm -rf "$work/pid" "$work/status" "$d"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
+  rm -rf "$work/pid" "$work/status"
+  fresh_dir "$d" "$host"
   t kill-session -t run >/dev/null 2>&1
   t new-session -d -s run -x 80 -y 25 "bash '$work/pane.sh' '$d' '$plexar' ${args[*]}"
   local i
   for i in $(seq 3000); do
-    [ -s "$work/pid" ] && [ -e "$d/temp.txt" ] && [ "$(stat -c %s "$d/temp.txt")" -gt 4000000 ] && break
+    [ -s "$work/pid" ] && larger_than "$d/temp.txt" 4000000 && break
     sleep 0.01
   done
   pid=$(cat "$work/pid" 2>/dev/null)
-  [ -e "$d/temp.txt" ] && [ "$(stat -c %s "$d/temp.txt")" -gt 4000000 ]
+  larger_than "$d/temp.txt" 4000000
 }
 
-ended() {  # waits up to 20 s for the status
-  local i
-  for i in $(seq 2000); do
-    [ -s "$work/status" ] && return 0
-    sleep 0.01
-  done
-  return 1
-}
-
-# Whether the cursor is shown (1) or hidden (0), as tmux has it once it has
-# read what plexar wrote: waited for, up to 2 s.
-cursor_is() {
-  local i
-  for i in $(seq 200); do
-    [ "$(t display -p -t run '#{cursor_flag}')" = "$1" ] && return 0
-    sleep 0.01
-  done
-  return 1
-}
+ended() { wait_until 20 test -s "$work/status"; }  # waits up to 20 s for the status
 
 signals=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 ALRM TERM STKFLT XCPU VTALRM PROF IO
   PWR SYS RTMIN RTMIN+1 RTMAX-1 RTMAX)
@@ -101,7 +78,7 @@ for sig in "${signals[@]}"; do
     fail "SIG$sig: plexar did not get to write 4 MB: $(t capture-pane -p -t run | head -3)"
     continue
   fi
-  cursor_is 0 || fail "SIG$sig: the cursor is not hidden while plexar runs"
+  cursor_is run 0 || fail "SIG$sig: the cursor is not hidden while plexar runs"
   kill -s "$sig" "$pid"
   why=
   if ! ended; then
@@ -110,7 +87,7 @@ for sig in "${signals[@]}"; do
   else
     want=$((128 + $(kill -l "$sig")))
     [ "$(cat "$work/status")" = "$want" ] || why="status $(cat "$work/status"), expected $want"
-    cursor_is 1 || why="$why; the cursor is hidden after the signal"
+    cursor_is run 1 || why="$why; the cursor is hidden after the signal"
     [ -e "$d/temp.txt" ] && why="$why; a temp.txt of $(stat -c %s "$d/temp.txt") bytes left behind"
     cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt is not the host's"
   fi
@@ -130,7 +107,7 @@ if start; then
     sleep 0.01
   done
   [ "$(awk '{print $3}' "/proc/$pid/stat" 2>/dev/null)" = T ] || why="SIGTSTP did not stop plexar"
-  cursor_is 1 || why="$why; the cursor is hidden while plexar is stopped"
+  cursor_is run 1 || why="$why; the cursor is hidden while plexar is stopped"
   # What a shell would do meanwhile: write over the first row.
   printf '\033[1;1H\033[2K%s' "stopped" >"$(t display -p -t run '#{pane_tty}')"
   sleep 0.2
@@ -144,7 +121,7 @@ if start; then
   row=$(t capture-pane -p -t run -S 0 -E 0)
   [[ $row == "$title"* ]] || why="$why; after SIGCONT the first row is \"$row\""
   [[ $row == "$title"*"$label"*[0-9] ]] || why="$why; no label and counter after SIGCONT: \"$row\""
-  cursor_is 0 || why="$why; the cursor is still shown after SIGCONT"
+  cursor_is run 0 || why="$why; the cursor is still shown after SIGCONT"
   sleep 0.1
   [ "$(stat -c %s "$d/temp.txt")" -gt "$size" ] || why="$why; plexar did not go on writing"
   kill -TERM "$pid"

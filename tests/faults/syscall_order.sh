@@ -24,9 +24,7 @@ calls=open,openat,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,u
 check() {
   local name=$1 host=$2 d=$work/run
   shift 2
-  rm -rf "$d"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
+  fresh_dir "$d" "$host"
   chmod 640 "$d/jwc_temp.txt"
   (cd "$d" && exec strace -qq -o "$work/trace" -e trace=$calls "$plexar" "$@" >/dev/null 2>"$work/err" </dev/null)
   local st=$?

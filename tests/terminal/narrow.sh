@@ -82,22 +82,8 @@ run_case() {
   cp "$input" "$work/$name/jwc_temp.txt"
   t new-session -d -s "$name" -x "$width" -y 25 \
     "bash '$here/pane.sh' '$work/$name' - '$plexar' $*"
-  if ! await_done "$name"; then
-    fail "plexar did not end"
-  else
-    [ "$status" = "$want_status" ] || fail "exit status $status, expected $want_status"
-    [ "$(t display -p -t "$name" '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden after the run"
-    local xy
-    xy=$(t display -p -t "$name" '#{cursor_x},#{cursor_y}')
-    ((cursor < width)) || cursor=$((width - 1))
-    [ "$xy" = "$cursor,$cursor_row" ] || fail "the cursor is at $xy, expected $cursor,$cursor_row"
-    local want=("$want1" "$want2") r
-    while [ ${#want[@]} -lt 24 ]; do want+=("$(dots "$width")"); done
-    if ! diff <(printf '%s\n' "${want[@]}") <(t capture-pane -p -N -t "$name" -S 0 -E 23) >"$work/diff"; then
-      fail "the screen differs (< expected, > shown):"
-      cat "$work/diff"
-    fi
-  fi
+  ((cursor < width)) || cursor=$((width - 1))
+  screen_is "$name" "$want_status" "$cursor,$cursor_row" "$width" "$want1" "$want2"
   t kill-session -t "$case_name" >/dev/null 2>&1
   case_end
 }

@@ -17,9 +17,6 @@ begin() { case_begin "$1"; rm -rf "$work/run"; mkdir "$work/run"; }
 no_escape() {  # no_escape FILE
   if LC_ALL=C grep -q $'\x1b' "$1"; then fail "an ESC byte in $(basename "$1")"; fi
 }
-same() {  # same EXPECTED ACTUAL WHAT
-  cmp -s "$1" "$2" || { fail "$3 differs"; diff <(od -c "$1") <(od -c "$2") | head -10; }
-}
 
 # Every end-to-end case again, standard output into a pipe: the same
 # output, status and files as into a file.

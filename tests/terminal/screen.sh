@@ -51,25 +51,9 @@ case_dir() {
 # the cursor is visible at the 0-based place given, rows 1 ... 24 hold the
 # ROWs given and dots below them.
 check() {
-  local s=$case_name want_status=$1 want_xy=$2
+  local want_status=$1 want_xy=$2
   shift 2
-  if ! await_done "$s"; then
-    fail "plexar did not end"
-  else
-    [ "$status" = "$want_status" ] || fail "exit status $status, expected $want_status"
-    local flag xy
-    flag=$(t display -p -t "$s" '#{cursor_flag}')
-    [ "$flag" = 1 ] || fail "the cursor is hidden after the run"
-    xy=$(t display -p -t "$s" '#{cursor_x},#{cursor_y}')
-    [ "$xy" = "$want_xy" ] || fail "the cursor is at $xy, expected $want_xy"
-    local want=("$@") r
-    while [ ${#want[@]} -lt 24 ]; do want+=("$(dots 80)"); done
-    if ! diff <(printf '%s\n' "${want[@]}") <(t capture-pane -p -t "$s" -S 0 -E 23) \
-      >"$work/diff"; then
-      fail "the screen differs (< expected, > shown):"
-      cat "$work/diff"
-    fi
-  fi
+  screen_is "$case_name" "$want_status" "$want_xy" 80 "$@"
 }
 
 # How wide this terminal shows the star, which is of ambiguous width: one
@@ -143,13 +127,13 @@ done
 if [ -z "$shown" ]; then
   fail "the label did not appear"
 else
-  [ "$(t display -p -t interrupt '#{cursor_flag}')" = 0 ] || fail "the cursor is not hidden while the job runs"
+  cursor_is interrupt 0 || fail "the cursor is not hidden while the job runs"
   t send-keys -t interrupt C-c
   if ! await_done interrupt; then
     fail "plexar did not end on Ctrl-C"
   else
     [ "$status" = 130 ] || fail "exit status $status, expected 130 (ended by SIGINT)"
-    [ "$(t display -p -t interrupt '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden after Ctrl-C"
+    cursor_is interrupt 1 || fail "the cursor is hidden after Ctrl-C"
   fi
 fi
 tally
@@ -172,7 +156,7 @@ else
     fail "plexar did not end"
   else
     [ "$status" = 0 ] || fail "exit status $status, expected 0"
-    [ "$(t display -p -t sjis_terminal '#{cursor_flag}')" = 1 ] || fail "the cursor is hidden after the run"
+    cursor_is sjis_terminal 1 || fail "the cursor is hidden after the run"
     # The pane's bytes are all in the file once pane.sh's mark is.
     for _ in $(seq 100); do
       LC_ALL=C grep -qa 'DONE ' "$work/raw" && break

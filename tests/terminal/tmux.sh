@@ -11,6 +11,18 @@
 #   star_width         sets sw to how many columns this terminal gives the
 #                      star (1 or 2: its width is ambiguous), or fails the
 #                      script
+#   cursor_flag_is NAME FLAG
+#                      true when tmux has the cursor of the pane NAME shown
+#                      (FLAG 1) or hidden (0)
+#   cursor_is NAME FLAG
+#                      the same, once tmux has read what plexar wrote:
+#                      waited for, 2 s at most
+#   screen_is NAME STATUS X,Y WIDTH ROW...
+#                      once pane.sh in the pane NAME shows that plexar has
+#                      ended: fails each of these that does not hold: the
+#                      exit status is STATUS, the cursor is shown at the
+#                      0-based X,Y, and rows 1 to 24 hold the ROWs given,
+#                      then rows of WIDTH dots
 # Every session's screen is filled with dots by tests/terminal/pane.sh.
 
 need_tool tmux
@@ -55,4 +67,27 @@ star_width() {
     1 | 2) ;;
     *) fail "the star width could not be measured ($sw)"; summary ;;
   esac
+}
+
+cursor_flag_is() { [ "$(t display -p -t "$1" '#{cursor_flag}')" = "$2" ]; }
+cursor_is() { wait_until 2 cursor_flag_is "$1" "$2"; }  # cursor_is NAME FLAG
+
+screen_is() {  # screen_is NAME STATUS X,Y WIDTH ROW...
+  local name=$1 want_status=$2 want_xy=$3 width=$4 xy
+  shift 4
+  if ! await_done "$name"; then
+    fail "plexar did not end"
+    return
+  fi
+  [ "$status" = "$want_status" ] || fail "exit status $status, expected $want_status"
+  cursor_is "$name" 1 || fail "the cursor is hidden after the run"
+  xy=$(t display -p -t "$name" '#{cursor_x},#{cursor_y}')
+  [ "$xy" = "$want_xy" ] || fail "the cursor is at $xy, expected $want_xy"
+  local want=("$@")
+  while [ ${#want[@]} -lt 24 ]; do want+=("$(dots "$width")"); done
+  if ! diff <(printf '%s\n' "${want[@]}") <(t capture-pane -p -N -t "$name" -S 0 -E 23) \
+    >"$work/diff"; then
+    fail "the screen differs (< expected, > shown):"
+    cat "$work/diff"
+  fi
 }

@@ -8,34 +8,23 @@
 #
 #   alloc_sweep.sh E2E_DIR ALLOCFAIL [EMULATOR...]
 set -u
-. "$(dirname "$0")/../lib.sh"
+. "$(dirname "$0")/../faults/lib.sh"
 fixture=$(abspath "$1")/typical_run
 allocfail=$(abspath "$2")
 shift 2
 emu=("$@")
 d=$work/run
 log=$work/fault.log
-
-# Positioned records whose rests of line of 1 to 64 KiB make the line
-# buffer grow several times.
 long=$work/long
-{
-  printf 'plexar allocation fixture\r\nhs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\n#\r\n'
-  for k in 1 4 16 64; do
-    printf 'ch 0 0 '
-    head -c $((k * 1024)) /dev/zero | tr '\0' 'A'
-    printf '\r\n10 10 20 10\r\n'
-  done
-} >"$long"
+long_lines_host "$long"
 
 run() {  # run N MODE HOST ARGS...
   local n=$1 mode=$2 host=$3
   shift 3
-  rm -rf "$d" "$log"
-  mkdir "$d"
-  cp "$host" "$d/jwc_temp.txt"
-  (cd "$d" && exec "${emu[@]}" "$allocfail" "$n" "$mode" "$log" "$@" >"$d.out" 2>"$d.err" </dev/null)
-  status=$?
+  rm -f "$log"
+  fresh_dir "$d" "$host"
+  local cmd=("${emu[@]}" "$allocfail" "$n" "$mode" "$log")
+  run_in "$d" "$@"
 }
 
 sweep() {  # sweep LABEL HOST ARGS...
@@ -54,22 +43,9 @@ sweep() {  # sweep LABEL HOST ARGS...
         break
       fi
       run "$n" "$mode" "$host" "$@"
-      local fired= why=
+      local fired=
       [ -e "$log" ] && fired=$(tr '\n' ' ' <"$log")
-      case $status in
-        0)
-          cmp -s "$d/jwc_temp.txt" "$work/result" || why="status 0 but jwc_temp.txt is not the result"
-          [ -e "$d/temp.txt" ] && why="$why; temp.txt left behind"
-          ;;
-        1)
-          grep -aq 'Out of memory' "$d.out" || why="status 1 without \"Out of memory\": $(tail -c 80 "$d.out")"
-          cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt is not the host's"
-          [ -e "$d/temp.txt" ] && why="$why; temp.txt left behind"
-          ;;
-        *) why="status $status" ;;
-      esac
-      [ -s "$d.err" ] && why="$why; stderr: $(head -c 200 "$d.err")"
-      if [ -z "$why" ]; then pass; else fail "$label alloc:$n:$mode (${fired:-no fault}): ${why#; }"; fi
+      verdict "$label alloc:$n:$mode (${fired:-no fault})" "$(survived_alloc_fault "$d" "$host" "$work/result")"
       if [ -z "$fired" ]; then
         echo "$label alloc:N:$mode: $((n - 1)) faulted runs"
         break

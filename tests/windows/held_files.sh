@@ -21,11 +21,7 @@ for mode in scan lock; do
   if held "$mode" jwc_temp.txt 1500; then
     run
     echo "$mode, held for 1.5 s: status $status after $took ms"
-    why=
-    [ "$status" -eq 0 ] || why="status $status: $(head -c 200 "$dir/.stderr")"
-    cmp -s "$dir/jwc_temp.txt" "$result" || why="$why; jwc_temp.txt is not the result"
-    [ -e "$dir/temp.txt" ] && why="$why; temp.txt left behind"
-    [ -s "$dir/.stderr" ] && [ "$status" -eq 0 ] && why="$why; stderr: $(head -c 200 "$dir/.stderr")"
+    why=$(succeeded "$dir" "$result")
     [ "$took" -ge 1000 ] || why="$why; done after $took ms, while the file was still held"
     verdict "$mode, held for 1.5 s" "$why"
     wait "$holder"
@@ -36,19 +32,15 @@ for mode in scan lock; do
   if held "$mode" jwc_temp.txt 60000; then
     run
     echo "$mode, held for a minute: status $status after $took ms"
-    why=
     if [ "$mode" = scan ]; then
       # Read alongside the scanner; only the replacement has to wait.
-      [ "$status" -eq 255 ] || why="status $status, expected 255"
+      why=$(ended_with "$dir" 255 "" \
+        "plexar: cannot replace jwc_temp.txt with temp.txt: Access denied; the result is in temp.txt")
       cmp -s "$dir/temp.txt" "$result" || why="$why; temp.txt is not the complete result"
-      want="plexar: cannot replace jwc_temp.txt with temp.txt: Access denied; the result is in temp.txt"
     else
-      [ "$status" -eq 1 ] || why="status $status, expected 1"
-      grep -q 'File not open$' "$dir/.stdout" || why="$why; no \"File not open\""
+      why=$(ended_with "$dir" 1 "File not open" "plexar: jwc_temp.txt: cannot open: Sharing violation")
       [ -e "$dir/temp.txt" ] && why="$why; temp.txt made"
-      want="plexar: jwc_temp.txt: cannot open: Sharing violation"
     fi
-    cmp -s "$dir/.stderr" <(printf '%s\n' "$want") || why="$why; stderr: \"$(head -c 200 "$dir/.stderr")\""
     cmp -s "$dir/jwc_temp.txt" "$fixture/jwc_temp.txt" || why="$why; jwc_temp.txt changed"
     [ "$took" -ge 9500 ] && [ "$took" -lt 15000 ] || why="$why; gave up after $took ms"
     verdict "$mode, held for a minute" "$why"
@@ -62,11 +54,7 @@ printf 'stale\r\n' >"$dir/temp.txt"
 if held scan temp.txt 1500; then
   run
   echo "stale temp.txt held for 1.5 s: status $status after $took ms"
-  why=
-  [ "$status" -eq 0 ] || why="status $status: $(head -c 200 "$dir/.stderr")"
-  cmp -s "$dir/jwc_temp.txt" "$result" || why="$why; jwc_temp.txt is not the result"
-  [ -e "$dir/temp.txt" ] && why="$why; temp.txt left behind"
-  verdict "a stale temp.txt held for 1.5 s" "$why"
+  verdict "a stale temp.txt held for 1.5 s" "$(succeeded "$dir" "$result")"
   wait "$holder"
 fi
 

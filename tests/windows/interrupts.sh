@@ -7,49 +7,15 @@
 # the host's, and in the terminal the cursor is shown again; and a batch
 # file's `if errorlevel 1` sees the failure.
 #
-#   interrupts.sh HOLD PLEXAR [EMULATOR...]
+#   interrupts.sh E2E_DIR HOLD PLEXAR [EMULATOR...]
 set -u
 . "$(dirname "$0")/../lib.sh"
-hold=$(abspath "$1")
-plexar=$(abspath "$2")
-shift 2
-emu=("$@")
-t() { tmux -u -S "$work/sock" -f "$work/tmux.conf" "$@"; }
-at_exit 't kill-server >/dev/null 2>&1'
+. "$root/tests/windows/fixture.sh"
 args=(/x50 /y30 /m9 /n9)  # about 200 MB of result
+host=$work/host  # 3.5 MB of records
+records_host "$host" 3500000
 
-# The host's file: 2 MB of records.
-host=$work/host
-{
-  printf 'plexar interrupt fixture\r\nhs 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 0\r\n#\r\n'
-  for i in $(seq 2000); do printf '10 10 20 10\r\nci 5 5 2.5\r\nlg2\r\n0 0 0 5\r\n'; done >"$work/chunk"
-  for i in $(seq 45); do cat "$work/chunk"; done
-} >"$host"
-
-fresh() {
-  dir=$work/$1
-  mkdir -p "$dir"
-  cp "$host" "$dir/jwc_temp.txt"
-}
-# Whether tmux has the cursor shown (1) or hidden (0), once it has read
-# what plexar wrote: waited for, up to 2 s.
-cursor_is() {
-  local i
-  for i in $(seq 200); do
-    [ "$(t display -p -t run '#{cursor_flag}')" = "$1" ] && return 0
-    sleep 0.01
-  done
-  return 1
-}
-big() { [ -e "$dir/temp.txt" ] && [ "$(stat -c %s "$dir/temp.txt")" -gt 4000000 ]; }
-grown() {  # waits up to 60 s for temp.txt to pass 4 MB
-  local i
-  for i in $(seq 6000); do
-    big && return 0
-    sleep 0.01
-  done
-  return 1
-}
+grown() { wait_until 60 larger_than "$dir/temp.txt" 4000000; }  # waits up to 60 s for 4 MB
 cleaned() {  # why the clean-up is not as it should be, if it is not
   [ -e "$dir/temp.txt" ] && echo "; a temp.txt of $(stat -c %s "$dir/temp.txt") bytes left behind"
   cmp -s "$dir/jwc_temp.txt" "$host" || echo "; jwc_temp.txt is not the host's"
@@ -94,7 +60,7 @@ if tr -d '\r' <"$dir/.batch" | grep -aq 'failed$' && ! grep -aq succeeded "$dir/
 
 # Ctrl-C typed in a terminal, with the status line up.
 if command -v tmux >/dev/null 2>&1; then
-  printf 'set -g status off\nset -g remain-on-exit off\n' >"$work/tmux.conf"
+  . "$root/tests/terminal/tmux.sh"
   fresh terminal
   cat >"$work/pane.sh" <<'EOF'
 cd "$1" || exit 1
@@ -106,15 +72,12 @@ exec sleep 3600
 EOF
   t new-session -d -s run -x 80 -y 25 "bash '$work/pane.sh' '$dir' ${emu[*]} '$plexar' ${args[*]}"
   if grown; then
-    cursor_is 0 || fail "Ctrl-C in a terminal: the cursor is not hidden while plexar runs"
+    cursor_is run 0 || fail "Ctrl-C in a terminal: the cursor is not hidden while plexar runs"
     t send-keys -t run C-c
-    for i in $(seq 3000); do
-      [ -s "$dir/.status" ] && break
-      sleep 0.01
-    done
+    wait_until 30 test -s "$dir/.status"
     why=$(cleaned)
     [ "$(cat "$dir/.status" 2>/dev/null)" = 130 ] || why="$why; status $(cat "$dir/.status" 2>/dev/null), expected 130"
-    cursor_is 1 || why="$why; the cursor is hidden after Ctrl-C"
+    cursor_is run 1 || why="$why; the cursor is hidden after Ctrl-C"
     verdict "Ctrl-C in a terminal" "$why"
   else
     fail "Ctrl-C in a terminal: temp.txt did not grow to 4 MB: $(t capture-pane -p -t run | head -3)"

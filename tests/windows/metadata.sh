@@ -15,11 +15,6 @@ set -u
 result=$fixture/expect.jwc_temp.txt
 
 helper() { (cd "$dir" && "${emu[@]}" "$hold" "$@" </dev/null); }
-succeeded() {
-  [ "$status" -eq 0 ] || echo "; status $status: $(head -c 200 "$dir/.stderr")"
-  cmp -s "$dir/jwc_temp.txt" "$result" || echo "; jwc_temp.txt is not the result"
-  [ -e "$dir/temp.txt" ] && echo "; temp.txt left behind"
-}
 
 # Attributes, with and without read-only.
 for attrs in 0x20 0x22 0x24 0x26 0x21 0x27; do
@@ -27,7 +22,7 @@ for attrs in 0x20 0x22 0x24 0x26 0x21 0x27; do
   helper attrs jwc_temp.txt "${attrs#0x}" || fail "attributes $attrs: the helper cannot set them"
   want=$(helper attrs jwc_temp.txt)
   run
-  why=$(succeeded)
+  why=$(succeeded "$dir" "$result")
   got=$(helper attrs jwc_temp.txt)
   [ "$got" = "$want" ] || why="$why; attributes $got, the host's were $want"
   verdict "attributes $want" "$why"
@@ -40,7 +35,7 @@ for bits in 600 640 604 644 660; do
   chmod "$bits" "$dir/jwc_temp.txt"
   want=$(helper sd jwc_temp.txt)
   run
-  why=$(succeeded)
+  why=$(succeeded "$dir" "$result")
   got=$(helper sd jwc_temp.txt)
   [ "$got" = "$want" ] || why="$why; security descriptor $got, the host's was $want"
   verdict "security descriptor of a host with bits $bits" "$why"
@@ -49,7 +44,7 @@ fresh sddl
 helper sd jwc_temp.txt "D:(A;;FA;;;OW)(A;;FR;;;BU)" || fail "the helper cannot set an access list"
 want=$(helper sd jwc_temp.txt)
 run
-why=$(succeeded)
+why=$(succeeded "$dir" "$result")
 got=$(helper sd jwc_temp.txt)
 [ "$got" = "$want" ] || why="$why; security descriptor $got, the host's was $want"
 verdict "a security descriptor set as an access list" "$why"

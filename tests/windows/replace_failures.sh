@@ -19,8 +19,8 @@ label=$(printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ')
 expect() {
   local c=$1
   if [ "$status" -eq "$2" ]; then pass; else fail "$c: exit status $status, expected $2"; fi
-  if cmp -s "$3" "$dir/.stdout"; then pass; else fail "$c: stdout: $(od -c "$dir/.stdout" | head -4)"; fi
-  if cmp -s "$dir/.stderr" <(printf '%s\n' "$4"); then pass; else fail "$c: stderr: \"$(head -c 200 "$dir/.stderr")\""; fi
+  if cmp -s "$3" "$dir.out"; then pass; else fail "$c: stdout: $(od -c "$dir.out" | head -4)"; fi
+  if cmp -s "$dir.err" <(printf '%s\n' "$4"); then pass; else fail "$c: stderr: \"$(head -c 200 "$dir.err")\""; fi
   if cmp -s "$fixture/jwc_temp.txt" "$dir/jwc_temp.txt"; then pass; else fail "$c: jwc_temp.txt changed"; fi
 }
 # held_released CASE: the helper that held jwc_temp.txt is let go, and must
@@ -78,9 +78,9 @@ dir=$work/input_dir
 mkdir -p "$dir/jwc_temp.txt"
 run
 if [ "$status" -eq 1 ]; then pass; else fail "input_dir: exit status $status, expected 1"; fi
-if cmp -s "$work/not_opened.stdout" "$dir/.stdout"; then pass; else fail "input_dir: stdout: $(od -c "$dir/.stdout" | head -4)"; fi
-if [ "$(cat "$dir/.stderr")" = "plexar: jwc_temp.txt: cannot open: not a regular file" ]; then pass; else
-  fail "input_dir: stderr: \"$(head -c 200 "$dir/.stderr")\""; fi
+if cmp -s "$work/not_opened.stdout" "$dir.out"; then pass; else fail "input_dir: stdout: $(od -c "$dir.out" | head -4)"; fi
+if [ "$(cat "$dir.err")" = "plexar: jwc_temp.txt: cannot open: not a regular file" ]; then pass; else
+  fail "input_dir: stderr: \"$(head -c 200 "$dir.err")\""; fi
 if [ ! -e "$dir/temp.txt" ]; then pass; else fail "input_dir: temp.txt was made"; fi
 
 # jwc_temp.txt and temp.txt one file (a link from jwc_temp.txt to temp.txt,
@@ -94,9 +94,9 @@ for link in "ln -s" ln; do
   run
   c="one file by $link"
   if [ "$status" -eq 1 ]; then pass; else fail "$c: exit status $status, expected 1"; fi
-  if grep -q 'File not open$' "$dir/.stdout"; then pass; else fail "$c: no \"File not open\""; fi
-  if [ "$(cat "$dir/.stderr")" = "plexar: temp.txt: cannot create: it is jwc_temp.txt itself, under another name" ]; then
-    pass; else fail "$c: stderr: \"$(head -c 200 "$dir/.stderr")\""; fi
+  if grep -q 'File not open$' "$dir.out"; then pass; else fail "$c: no \"File not open\""; fi
+  if [ "$(cat "$dir.err")" = "plexar: temp.txt: cannot create: it is jwc_temp.txt itself, under another name" ]; then
+    pass; else fail "$c: stderr: \"$(head -c 200 "$dir.err")\""; fi
   if cmp -s "$fixture/jwc_temp.txt" "$dir/temp.txt"; then pass; else fail "$c: the drawing in temp.txt is gone"; fi
 done
 
@@ -106,7 +106,7 @@ printf 'stale\r\n' >"$dir/temp.txt"
 (cd "$dir" && "${emu[@]}" "$hold" readonly temp.txt </dev/null) || fail "stale: the helper failed"
 run
 if [ "$status" -eq 0 ]; then pass; else fail "stale: exit status $status, expected 0"; fi
-if [ ! -s "$dir/.stderr" ]; then pass; else fail "stale: stderr: $(head -c 200 "$dir/.stderr")"; fi
+if [ ! -s "$dir.err" ]; then pass; else fail "stale: stderr: $(head -c 200 "$dir.err")"; fi
 if cmp -s "$fixture/expect.jwc_temp.txt" "$dir/jwc_temp.txt"; then pass; else fail "stale: jwc_temp.txt is not the result"; fi
 if [ ! -e "$dir/temp.txt" ]; then pass; else fail "stale: temp.txt remains"; fi
 
