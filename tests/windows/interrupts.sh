@@ -84,6 +84,8 @@ EOF
   fi
   t kill-server >/dev/null 2>&1
 else
+  # The checks above count: a skip must not hide their failures.
+  [ "$failed" -eq 0 ] || summary
   skip "tmux is not installed"
 fi
 
