@@ -634,7 +634,7 @@ void abandon_result() {
 void report_failure() {
   if (!failure.set) return;
   // The system's text for the error, in the user's language, without its
-  // line end and final full stop.
+  // line end and final full stop (U+3002 in Japanese).
   wchar_t reason[512];
   if (failure.why != nullptr) {
     MultiByteToWideChar(CP_ACP, 0, failure.why, -1, reason, 512);
@@ -642,7 +642,7 @@ void report_failure() {
     DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                              failure.err, 0, reason, 512, nullptr);
     while (n > 0 && (reason[n - 1] == L'\r' || reason[n - 1] == L'\n' || reason[n - 1] == L' ' ||
-                     reason[n - 1] == L'.'))
+                     reason[n - 1] == L'.' || reason[n - 1] == L'\x3002'))
       n--;
     if (n == 0) {
       n = static_cast<DWORD>(std::swprintf(reason, 512, L"error %lu",
