@@ -1,4 +1,5 @@
 # A thin wrapper over CMake and CTest.
+#   make        builds plexar (Release, as shipped), the tests and the fuzz replays
 #   make demo   builds plexar and runs it on the bundled example
 #   make test   builds everything and runs every test; then the same suite
 #               against plexar.exe under Wine (tests/windows/run.sh), or a
@@ -6,6 +7,7 @@
 #   make test-asan  the same in build-asan, under ASan and UBSan
 #   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds (clang)
 #   make picture  draws the worked example of examples/ into docs/example.svg
+# A suite that runs no test at all fails.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -13,8 +15,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 all: build
 
+# The options are set every time, so that a tree configured otherwise
+# before (by hand, without the tests) is the one the targets describe.
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
@@ -24,7 +28,7 @@ demo: build
 	  status=$$?; rm -rf "$$scratch"; exit $$status
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	@status=0; JOBS=$(JOBS) bash tests/windows/run.sh $(BUILD) || status=$$?; \
 	  if [ $$status -eq 77 ]; then echo "Windows suite skipped: only the Linux suite ran."; status=0; fi; \
 	  exit $$status
@@ -45,10 +49,12 @@ SAN_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-fra
 export ASAN_OPTIONS ?= detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS ?= print_stacktrace=1:halt_on_error=1:abort_on_error=1
 .PHONY: test-asan
+# Debug information for the reports: RelWithDebInfo.
 test-asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS=$(SAN_FLAGS)"
+	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXAR_TESTS=ON \
+	  -DPLEXAR_LIBFUZZER=OFF "-DCMAKE_CXX_FLAGS=$(SAN_FLAGS)"
 	cmake --build build-asan -j $(JOBS)
-	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
+	ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
 
 # The fuzz targets as libFuzzer binaries (clang), each run for FUZZ_TIME
 # seconds from its committed corpus.

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # plexar.exe under Wine against the Linux plexar, both Release builds, on
-# one large generated exchange file: runs alternate, Wine's start-up is
-# timed with the program (a persistent, warmed-up server, as the Windows
-# suite has it), every pair of results must be byte-identical, and the
-# medians and their ratio are printed. A measurement, not a test: nothing
-# here passes or fails on time.
+# one large generated exchange file. Runs alternate, each round a Linux run,
+# a Windows run and a run of a Windows program that returns at once
+# (bench/startup.cc, built by the same toolchain): Wine's own start-up,
+# 30-300 ms depending on the machine's load, which the Windows run includes
+# (a persistent, warmed-up server, as the Windows suite has it). Every pair
+# of results must be byte-identical. It prints the medians, and the
+# Windows/Linux ratio taken pair by pair, with Wine's start-up and with the
+# start-up of its own round subtracted: what plexar.exe itself costs. The
+# load average before and after says how quiet the machine was. A
+# measurement, not a test: nothing here passes or fails on time.
 #
 #   bench/windows.sh [RECORDS] [RUNS]
 #
 # RECORDS (default 300000) records of plexar_bigfile with seed 1, and
-# /x10 /y5 /m2 /n2; RUNS (default 7) runs of each program.
+# /x10 /y5 /m2 /n2; RUNS (default 7) rounds.
 set -euo pipefail
 records=${1:-300000}
 runs=${2:-7}
@@ -28,8 +33,8 @@ cmake -S "$root" -B "$linux" -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=OFF \
   -DPLEXAR_SWEEPS=ON >/dev/null
 cmake --build "$linux" -j "$jobs" --target plexar plexar_bigfile plexar_runrss >/dev/null
 cmake -S "$root" -B "$windows" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=OFF >/dev/null
-cmake --build "$windows" -j "$jobs" --target plexar >/dev/null
+  -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=OFF -DPLEXAR_SWEEPS=ON >/dev/null
+cmake --build "$windows" -j "$jobs" --target plexar plexar_startup >/dev/null
 
 # A Wine prefix of its own, removed at the end with its server.
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/plexar-bench-win.XXXXXX")
@@ -68,26 +73,49 @@ run() {
   echo "$secs"
 }
 
+# startup: one timed run of the program that returns at once, in the same
+# place; prints the wall time in seconds.
+startup() {
+  local secs status
+  (cd "$scratch/windows" && "$linux/plexar_runrss" "$scratch/startup.report" \
+    wine "$windows/plexar_startup.exe" >/dev/null 2>&1 </dev/null) || true
+  read -r secs _ status _ <"$scratch/startup.report"
+  [ "${status:-}" = 0 ] || { echo "startup: the empty program failed" >&2; exit 1; }
+  echo "$secs"
+}
+
 # One untimed run of each: the file cache and Wine's DLLs are warm.
 run linux "$linux/plexar" >/dev/null
 run windows wine "$windows/plexar.exe" >/dev/null
-: >"$scratch/linux.times"
-: >"$scratch/windows.times"
+startup >/dev/null
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+: >"$scratch/rounds"
 for ((r = 1; r <= runs; r++)); do
-  run linux "$linux/plexar" >>"$scratch/linux.times"
-  run windows wine "$windows/plexar.exe" >>"$scratch/windows.times"
+  l=$(run linux "$linux/plexar")
+  w=$(run windows wine "$windows/plexar.exe")
+  s=$(startup)
+  echo "$l $w $s" >>"$scratch/rounds"
   cmp -s "$scratch/linux/jwc_temp.txt" "$scratch/windows/jwc_temp.txt" ||
     { echo "run $r: the two results differ"; exit 1; }
 done
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 bytes=$(stat -c %s "$scratch/linux/jwc_temp.txt")
 
+# Each round's ratios, with and without Wine's start-up of that round.
+awk '{print $1, $2, $3, $2 / $1, ($2 - $3) / $1}' "$scratch/rounds" >"$scratch/table"
 median() { sort -g | awk '{a[NR] = $1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
-tl=$(median <"$scratch/linux.times")
-tw=$(median <"$scratch/windows.times")
-awk -v tl="$tl" -v tw="$tw" -v runs="$runs" -v bytes="$bytes" \
-  -v lt="$(tr '\n' ' ' <"$scratch/linux.times")" -v wt="$(tr '\n' ' ' <"$scratch/windows.times")" 'BEGIN {
-  printf "output: %d bytes, byte-identical on both sides in every run; %d runs each\n", bytes, runs
-  printf "Linux plexar        median %7.3f s   (%s)\n", tl, lt
-  printf "plexar.exe on Wine  median %7.3f s   (%s)\n", tw, wt
-  printf "ratio               %7.2f x   (target: within 1.5 x)\n", tw / tl
+col() { awk -v c="$1" '{print $c}' "$scratch/table"; }
+spread() { col "$1" | sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%.2f-%.2f", lo, hi}'; }
+list() { col "$1" | tr '\n' ' '; }
+awk -v runs="$runs" -v bytes="$bytes" -v lb="$load_before" -v la="$load_after" \
+  -v tl="$(col 1 | median)" -v tw="$(col 2 | median)" -v ts="$(col 3 | median)" \
+  -v r="$(col 4 | median)" -v rs="$(spread 4)" -v n="$(col 5 | median)" -v ns="$(spread 5)" \
+  -v lt="$(list 1)" -v wt="$(list 2)" -v st="$(list 3)" 'BEGIN {
+  printf "output: %d bytes, byte-identical on both sides in every run; %d rounds\n", bytes, runs
+  printf "load average: %s before, %s after\n", lb, la
+  printf "Linux plexar             median %7.3f s   (%s)\n", tl, lt
+  printf "plexar.exe on Wine       median %7.3f s   (%s)\n", tw, wt
+  printf "Wine start-up alone      median %7.3f s   (%s)\n", ts, st
+  printf "ratio, Wine start-up in  median %5.2f x   (paired, spread %s)\n", r, rs
+  printf "ratio, Wine start-up out median %5.2f x   (paired, spread %s)\n", n, ns
 }'

@@ -21,8 +21,12 @@ for t in reader run; do
     "$corpus" >"$build/fuzz/$t.log" 2>&1
   st=$?
   grep -E '^stat::number_of_executed_units|^Done' "$build/fuzz/$t.log" | sed "s/^/$t: /"
-  if [ "$st" -eq 0 ]; then
+  units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$build/fuzz/$t.log")
+  if [ "$st" -eq 0 ] && [ "${units:-0}" -gt 0 ]; then
     pass
+  elif [ "$st" -eq 0 ]; then
+    # A target that ran no input has tested nothing.
+    fail "$t fuzz target ran no input"
   else
     fail "$t fuzz target, status $st:"
     tail -n 60 "$build/fuzz/$t.log"

@@ -16,7 +16,7 @@ namespace {
 
 // The reason in reason (cap characters): the failure's own words, or the
 // system's text for its error code without the line end and final full
-// stop.
+// stop (U+3002 in Japanese).
 void reason_text(wchar_t* reason, DWORD cap) {
   if (failure.why != nullptr) {
     MultiByteToWideChar(CP_ACP, 0, failure.why, -1, reason, static_cast<int>(cap));
@@ -25,7 +25,7 @@ void reason_text(wchar_t* reason, DWORD cap) {
   DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            failure.err, 0, reason, cap, nullptr);
   while (n > 0 && (reason[n - 1] == L'\r' || reason[n - 1] == L'\n' || reason[n - 1] == L' ' ||
-                   reason[n - 1] == L'.'))
+                   reason[n - 1] == L'.' || reason[n - 1] == L'\x3002'))
     n--;
   if (n == 0) {
     n = static_cast<DWORD>(std::swprintf(reason, cap, L"error %lu",

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "files/files.h"
 #include "grid/grid.h"
+#include "run/ask.h"
 #include "run/job.h"
 
 namespace {
@@ -35,11 +36,22 @@ const char* skip_space(const char* s) {
   return s;
 }
 
-// A decimal real; no number gives 0.0. There is no INF or NAN word here.
+// A decimal real, read into *v (0.0 when there is no number); returns the
+// bytes read, white space before the number included. There is no INF or
+// NAN word here.
+std::size_t scan_option_real(const char* s, double* v) {
+  const char* p = skip_space(s);
+  std::size_t used = scan_number(p, std::strlen(p), false, v);
+  if (used == 0) {
+    *v = 0.0;
+    return 0;
+  }
+  return static_cast<std::size_t>(p - s) + used;
+}
+
 double option_real(const char* s) {
-  s = skip_space(s);
-  double v = 0.0;
-  if (scan_number(s, std::strlen(s), false, &v) == 0) return 0.0;
+  double v;
+  scan_option_real(s, &v);
   return v;
 }
 
@@ -56,6 +68,8 @@ int16_t option_int(const char* s) {
 
 const char kUsage[] =
     "usage: plexar [/xPITCH] [/yPITCH] [/mCOUNT] [/nCOUNT]\n"
+    "       plexar --ask [/xPITCH] [/yPITCH] [/mCOUNT] [/nCOUNT]\n"
+    "       plexar --help | --version\n"
     "\n"
     "Writes a rectangular array of shifted copies of every figure in the\n"
     "exchange file jwc_temp.txt of the current directory, along the line\n"
@@ -66,9 +80,14 @@ const char kUsage[] =
     "  /yPITCH  pitch across it (real)\n"
     "  /mCOUNT  extra copies along the line (integer)\n"
     "  /nCOUNT  extra copies across it (integer)\n"
+    "  --ask    ask for the four values on the console, one line each from\n"
+    "           standard input, with the options given as the defaults,\n"
+    "           then show the command and run it\n"
     "\n"
     "The letter may be of either case; the value follows it directly.\n"
     "Options not given are 0. The result is written to temp.txt first.\n"
+    "--help (or /?, -?, -h) and --version, anywhere on the command line,\n"
+    "print this text or the version and change no file.\n"
     "\n";
 
 // The second pass, over open streams: header copy, body, remembered tokens.
@@ -166,15 +185,44 @@ void report(const char* msg, Stream stream) {
 
 }  // namespace
 
-Parsed parse_options(int argc, char** argv, Options* o) {
+namespace {
+
+bool help_request(const char* a) {
+  return !std::strcmp(a, "/?") || !std::strcmp(a, "-?") || !std::strcmp(a, "-h") ||
+         !std::strcmp(a, "--help");
+}
+
+// The value text of option n, as the reader is about to read it: mid has
+// cut it to ten characters at most.
+void note_text(OptionTexts* t, int n, const char* value) {
+  if (t == nullptr) return;
+  std::size_t len = std::strlen(value);
+  if (len >= sizeof t->text[n]) len = sizeof t->text[n] - 1;
+  std::memcpy(t->text[n], value, len);
+  t->text[n][len] = '\0';
+  t->given[n] = true;
+}
+
+}  // namespace
+
+Parsed parse_options(int argc, char** argv, Options* o, OptionTexts* t) {
   o->hixf = o->hiyf = 0.0;
   o->noxi = o->noyi = 0;
-  if (argc == 2) {
-    const char* a = argv[1];
-    if (!std::strcmp(a, "/?") || !std::strcmp(a, "-h") || !std::strcmp(a, "--help"))
-      return ps_help;
-    if (!std::strcmp(a, "--version")) return ps_version;
+  if (t != nullptr) {
+    for (int n = 0; n < kOptionCount; n++) {
+      t->text[n][0] = '\0';
+      t->given[n] = false;
+    }
   }
+  // No word of the requests below is an option, so a host's command line
+  // never holds one; wherever they stand, nothing is run.
+  bool version = false, ask = false;
+  for (int n = 1; n < argc; n++) {
+    if (help_request(argv[n])) return ps_help;
+    if (!std::strcmp(argv[n], "--version")) version = true;
+    if (!std::strcmp(argv[n], "--ask")) ask = true;
+  }
+  if (version) return ps_version;
   char buf[20];
   for (int n = argc - 1; n >= 1; n--) {
     const char* arg = argv[n];
@@ -183,23 +231,52 @@ Parsed parse_options(int argc, char** argv, Options* o) {
     mid(buf, arg, 1, 2);
     if (same_option(buf, "/x")) {
       mid(buf, arg, 3, 10);
+      note_text(t, 0, buf);
       o->hixf = option_real(buf);
     }
     if (same_option(buf, "/y")) {
       mid(buf, arg, 3, 10);
+      note_text(t, 1, buf);
       o->hiyf = option_real(buf);
     }
     if (same_option(buf, "/m")) {
       mid(buf, arg, 3, 10);
+      note_text(t, 2, buf);
       o->noxi = option_int(buf);
     }
     if (same_option(buf, "/n")) {
       mid(buf, arg, 3, 10);
+      note_text(t, 3, buf);
       o->noyi = option_int(buf);
     }
   }
+  // The values asked for are checked one by one instead.
+  if (ask) return ps_ask;
   if (std::isinf(o->hixf) || std::isinf(o->hiyf)) return ps_overflow;
   return ps_run;
+}
+
+bool whole_pitch(const char* s, std::size_t n) {
+  if (n == 0 || n > 10) return false;
+  char buf[11];
+  std::memcpy(buf, s, n);
+  buf[n] = '\0';
+  double v;
+  return scan_option_real(buf, &v) == n && std::isfinite(v);
+}
+
+bool whole_count(const char* s, std::size_t n) {
+  if (n == 0 || n > 10) return false;
+  std::size_t i = s[0] == '+' || s[0] == '-' ? 1 : 0;
+  bool neg = s[0] == '-';
+  if (i == n) return false;
+  uint32_t v = 0;
+  for (; i < n; i++) {
+    if (s[i] < '0' || s[i] > '9') return false;
+    v = v * 10 + static_cast<uint32_t>(s[i] - '0');
+    if (v > 32767) return false;
+  }
+  return !neg || v == 0;
 }
 
 Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
@@ -260,18 +337,11 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
 
 int exit_status_of(Status st) { return outcome_of(st).exit_status; }
 
-int plexar_main(int argc, char** argv) {
-  Options o;
-  Parsed p = parse_options(argc, argv, &o);
-  if (p == ps_help || p == ps_version) {
-    if (p == ps_help) {
-      std::fputs(kUsage, stdout);
-      std::fputs(kUsageExitStatus, stdout);
-    } else {
-      std::fputs("plexar " PLEXAR_VERSION "\n", stdout);
-    }
-    return std::fflush(stdout) == 0 ? 0 : 1;
-  }
+namespace {
+
+// A run with the four values read from a command line: the copy job, the
+// replacement and the way out.
+int run_with(Parsed p, const Options& o) {
   console_open();
   Status st = p == ps_overflow ? st_overflow : run_grid_copy(o.hixf, o.hiyf, o.noxi, o.noyi);
   if (st == st_ok) st = replaced_status(replace_file(kOutput, kInput));
@@ -290,4 +360,28 @@ int plexar_main(int argc, char** argv) {
   unlock_exchange();
   console_close();
   return oc.exit_status;
+}
+
+}  // namespace
+
+int plexar_main(int argc, char** argv) {
+  Options o;
+  OptionTexts texts;
+  Parsed p = parse_options(argc, argv, &o, &texts);
+  if (p == ps_help || p == ps_version) {
+    if (p == ps_help) {
+      std::fputs(kUsage, stdout);
+      std::fputs(kUsageExitStatus, stdout);
+    } else {
+      std::fputs("plexar " PLEXAR_VERSION "\n", stdout);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (p == ps_ask) {
+    // The command that the answers make, read as if it had been given.
+    AskedCommand cmd;
+    if (!ask_values(texts, &cmd)) return 1;
+    p = parse_options(kAskedArgc, cmd.argv, &o);
+  }
+  return run_with(p, o);
 }

@@ -41,9 +41,13 @@ wine_cleanup() {
 at_exit wine_cleanup
 
 # The unit tests are listed under Wine when ctest starts, not at the link,
-# so that the build runs no Windows program at all.
+# so that the build runs no Windows program at all. Every option the suite
+# needs is set here, not taken from a tree configured before (the build
+# guide configures build-win without the tests): the Release build, which
+# is the one shipped, with the tests.
 cmake -S "$root" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXAR_LINUX_BUILD="$linux_build" \
+  -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=ON -DPLEXAR_SWEEPS=OFF -DPLEXAR_LIBFUZZER=OFF \
+  -DPLEXAR_LINUX_BUILD="$linux_build" \
   -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST >/dev/null
 
 # The prefix is made while the compiler works; wineboot returns before the
@@ -57,6 +61,7 @@ wait "$prefix"
 wineserver -p30 </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 # The release zip is made and checked by the test win.package.
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
+# A suite that ran no test fails.
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
 zips=("$build"/plexar-*-win64.zip)
 echo "package: ${zips[0]}"

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# A help or version request runs nothing, wherever it stands on the command
+# line: /? -? -h and --help print the usage text, --version the version,
+# with status 0 and nothing on standard error; jwc_temp.txt keeps its bytes,
+# its inode and its time stamp, no temp.txt appears and no other file is
+# made. Standard input holds answers that --ask would take, and the
+# options of the typical run stand beside the requests, so that a run
+# would show.
+#
+#   help.sh VERSION USAGE_DIR [EMULATOR...] PLEXAR
+#
+# USAGE_DIR holds the expected usage text of each platform: usage.posix
+# and usage.windows.
+set -u
+. "$(dirname "$0")/../lib.sh"
+version=$1
+usage_dir=$(abspath "$2")
+shift 2
+cmd=()
+for a in "$@"; do  # the runs happen elsewhere: make paths absolute
+  if [[ $a == */* && -e $a ]]; then a=$(abspath "$a"); fi
+  cmd+=("$a")
+done
+cp "$usage_dir/usage.posix" "$work/usage"
+[[ ${cmd[${#cmd[@]}-1]} == *.exe ]] && cp "$usage_dir/usage.windows" "$work/usage"
+printf 'plexar %s\n' "$version" >"$work/version"
+printf '50\n30\n2\n1\n' >"$work/answers"
+example=$root/examples/jwc_temp.txt
+
+# WANT ARGUMENTS: WANT is usage or version.
+rows=(
+  'usage /?'
+  'usage -?'
+  'usage -h'
+  'usage --help'
+  'usage /x50 /?'
+  'usage -? /x50 /y30 /m2 /n1'
+  'usage /x50 /y30 -h /m2 /n1'
+  'usage /x50 /y30 /m2 /n1 --help'
+  'usage /x1e999 --help'
+  'usage --ask /x50 --help'
+  'usage -h --ask'
+  'usage --version /?'
+  'usage --help --version'
+  'version --version'
+  'version /x50 /y30 /m2 /n1 --version'
+  'version --ask --version'
+  'version --version /x1e999'
+)
+n=0
+for row in "${rows[@]}"; do
+  n=$((n + 1))
+  read -r want words <<<"$row"
+  read -ra args <<<"$words"
+  case_begin "$words"
+  dir=$work/$n
+  mkdir "$dir"
+  cp "$example" "$dir/jwc_temp.txt"
+  touch -d '2001-02-03 04:05:06.789' "$dir/jwc_temp.txt"
+  before=$(stat -c '%i %y %s' "$dir/jwc_temp.txt")
+  (cd "$dir" && "${cmd[@]}" "${args[@]}" >"$work/$n.out" 2>"$work/$n.err" <"$work/answers")
+  status=$?
+  [ "$status" = 0 ] || fail "exit status $status, expected 0"
+  cmp -s "$work/$want" "$work/$n.out" ||
+    fail "standard output is not the $want text: $(head -c 120 "$work/$n.out" | od -c | head -3)"
+  [ ! -s "$work/$n.err" ] || fail "standard error: $(head -c 200 "$work/$n.err")"
+  cmp -s "$example" "$dir/jwc_temp.txt" || fail "jwc_temp.txt changed"
+  [ "$(stat -c '%i %y %s' "$dir/jwc_temp.txt")" = "$before" ] ||
+    fail "jwc_temp.txt was replaced or touched"
+  [ ! -e "$dir/temp.txt" ] || fail "temp.txt was made"
+  made=$(cd "$dir" && ls -A | grep -vx jwc_temp.txt)
+  [ -z "$made" ] || fail "files made: $made"
+  case_end
+done
+
+summary

@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# plexar.exe --ask in Wine's console, answered by keys typed into the tmux
+# pane that the console runs in: the questions in Japanese under a Japanese
+# Windows locale and in English under an English one, each answer echoed
+# behind its question, a wrong one followed by its reason and the question
+# again, then the command; the run then leaves the result of /x50 /y30 /m2
+# /n1 and draws its status line on the window's top row. The console's
+# cells are read back through the console API by plexar_console_frame
+# (tmux shows Wine's double-width characters one cell wide, so its screen
+# is used only to see that a question has come).
+#
+#   ask_console.sh FRAME_EXE PLEXAR_EXE [EMULATOR...]
+set -u
+. "$(dirname "$0")/../lib.sh"
+. "$root/tests/ask/locale.sh"
+frame=$(abspath "$1")
+exe=$(abspath "$2")
+shift 2
+emu=("$@")
+examples=$root/examples
+. "$root/tests/terminal/tmux.sh"
+title="       $star$star$star  Plexar  $star$star$star"  # 23 cells in Wine
+label=$(printf '\343\203\225\343\202\241\343\202\244\343\203\253\350\250\230\351\214\262 ')
+status_row="$title$(dots 26)$label$(dots 13)   4$(dots 7)"
+
+# start NAME ENV_WORDS ARG...: plexar.exe in a console of 80 x 25 cells,
+# every one a dot, the cursor on the last row.
+start() {
+  local s=$1 envs=$2
+  shift 2
+  case_begin "$s"
+  mkdir -p "$work/$s"
+  cp "$examples/jwc_temp.txt" "$work/$s/"
+  t new-session -d -s "$s" -x 80 -y 25 \
+    "cd '$work/$s' && env $envs ${emu[*]} '$frame' result 80 25 0 0 80 25 '$exe' $*; sleep 3600"
+}
+
+# answer N QUESTION KEYS...: waits until the pane has shown QUESTION N
+# times, then types the keys and Enter.
+answer() {
+  local k=$1 q=${2% } n c
+  shift 2
+  for n in $(seq 600); do
+    c=$(t capture-pane -p -J -t "$case_name" | grep -oF -- "$q" | wc -l)
+    if [ "$c" -ge "$k" ]; then
+      [ $# -gt 0 ] && t send-keys -t "$case_name" -l -- "$*"
+      t send-keys -t "$case_name" Enter
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "the question \"$q\" did not come"
+  return 1
+}
+
+# check ROW...: plexar.exe has ended with status 0, leaving the result, the
+# cursor shown behind the counter, the status line on the top row, the
+# rows given at the foot of the buffer above one empty row, dots between.
+# The first row given keeps the dots behind its text, since it was written
+# over the row the cursor started on; the console fills the rows that
+# scroll in with spaces, which are dropped here.
+check() {
+  local result=$work/$case_name/result n
+  for n in $(seq 600); do
+    [ -f "$result" ] && break
+    sleep 0.1
+  done
+  if [ ! -f "$result" ]; then
+    fail "no result from the console (screen: $(t capture-pane -p -t "$case_name" | tail -3))"
+    return
+  fi
+  local first="$1$(dots $((80 - ${#1})))"
+  shift
+  {
+    echo "status 0"
+    echo "cursor 73 0 shown"
+    echo "window 0 0 79 24"
+    echo "$status_row"
+    local y
+    for ((y = 1; y < 24 - $# - 1; y++)); do dots 80; echo; done
+    echo "$first"
+    printf '%s\n' "$@"
+    echo
+  } >"$work/$case_name.want"
+  if ! diff "$work/$case_name.want" <(sed 's/ *$//' "$result") >"$work/diff"; then
+    fail "the console differs (< expected, > found):"
+    cat "$work/diff"
+  fi
+  cmp -s "$examples/expect.jwc_temp.txt" "$work/$case_name/jwc_temp.txt" ||
+    fail "jwc_temp.txt is not the result of plexar /x50 /y30 /m2 /n1"
+  [ ! -e "$work/$case_name/temp.txt" ] || fail "temp.txt was left"
+}
+
+tally() {
+  t kill-session -t "$case_name" >/dev/null 2>&1
+  case_end
+}
+
+if ja_locale UTF-8 ja_JP.UTF-8; then
+  start japanese "LOCPATH='$work/locale' LC_ALL=ja_JP.UTF-8 LANG=ja_JP.UTF-8" --ask /x50
+  answer 1 "基準線方向のピッチ /x [50]: " abc &&
+    answer 2 "基準線方向のピッチ /x [50]: " &&
+    answer 1 "直交方向のピッチ /y [0]: " 30 &&
+    answer 1 "基準線方向に追加する複写数 /m [0]: " 2 &&
+    answer 1 "直交方向に追加する複写数 /n [0]: " 32768 &&
+    answer 2 "直交方向に追加する複写数 /n [0]: " 1 &&
+    check "基準線方向のピッチ /x [50]: abc" \
+      "ピッチは 50 や 12.5 のような 10 文字以内の数値で入力してください。" \
+      "基準線方向のピッチ /x [50]:" \
+      "直交方向のピッチ /y [0]: 30" \
+      "基準線方向に追加する複写数 /m [0]: 2" \
+      "直交方向に追加する複写数 /n [0]: 32768" \
+      "複写数は 0 から 32767 までの整数で入力してください。" \
+      "直交方向に追加する複写数 /n [0]: 1" \
+      "実行するコマンド: plexar /x50 /y30 /m2 /n1"
+  tally
+else
+  case_begin japanese
+  case_skip "no Japanese UTF-8 locale can be made (localedef, package locales)"
+fi
+
+start english "LC_ALL=C LANG=C" --ask /x50 /y30 /m2 /n1
+answer 1 "Pitch along the reference line, /x [50]: " 12345678901 &&
+  answer 2 "Pitch along the reference line, /x [50]: " &&
+  answer 1 "Pitch across it, /y [30]: " &&
+  answer 1 "Extra copies along the reference line, /m [2]: " &&
+  answer 1 "Extra copies across it, /n [1]: " &&
+  check "Pitch along the reference line, /x [50]: 12345678901" \
+    "A pitch is a number of at most ten characters, such as 50 or 12.5." \
+    "Pitch along the reference line, /x [50]:" \
+    "Pitch across it, /y [30]:" \
+    "Extra copies along the reference line, /m [2]:" \
+    "Extra copies across it, /n [1]:" \
+    "Running: plexar /x50 /y30 /m2 /n1"
+tally
+
+summary
