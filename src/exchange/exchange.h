@@ -9,24 +9,8 @@
 #include <cstring>
 
 #include "exchange/numfmt.h"
+#include "exchange/records.h"
 #include "exchange/status.h"
-
-/// The kind of a body record, decided by its prefix: the first two
-/// characters of its first token.
-enum RecordKind {
-  rk_segment,     // any other prefix: four numbers, the token itself the first
-  rk_positioned,  // the token, x y, then the rest of the line
-  rk_attribute,   // the token alone, copied once ("lg" also selects a group)
-};
-
-/// The prefixes of positioned records, and of attribute tokens.
-inline constexpr const char* kPositionedPrefixes[] = {"pt", "ci", "ch", "cv", "cs",
-                                                      "cr", "co", "cp", "ct"};
-inline constexpr const char* kAttributePrefixes[] = {"lg", "ly", "lt", "lc", "cn", "pn"};
-
-/// The kind of a record whose first token (or its prefix, as cut from the
-/// token) is the NUL-terminated s: only its first two bytes count.
-RecordKind record_kind(const char* s);
 
 constexpr std::size_t kTokenMax = 256;    // longer tokens are cut
 /// Short tokens and short rests of lines are copied kShortCopy bytes at a
