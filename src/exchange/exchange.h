@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "exchange/numbers.h"
 #include "exchange/numfmt.h"
 #include "exchange/records.h"
 #include "exchange/status.h"
@@ -33,12 +34,14 @@ struct Reader {
   std::size_t pos, len;
   bool end;       // no more bytes will come from fd
   bool failed;    // a read returned an error
+  NumText text;   // a long number's digits
   unsigned char buf[kReadBuf + kShortCopy];
 };
 
 /// A token: at most kTokenMax bytes, NUL-terminated; len counts bytes.
 /// When the token is one short number all through (the first token of a
-/// line segment), next_token has its value too, as token_number gives it.
+/// line segment), next_token may have its value too, as token_number gives
+/// it; token_value gives it either way.
 struct Token {
   std::size_t len;
   bool is_number;
@@ -71,9 +74,14 @@ inline int rd_peek(Reader* r) {
 /// white space or nothing is left.
 bool next_token(Reader* r, Token* t);
 
-/// Reads one decimal real into *v, rounded to single precision. On failure
-/// *v keeps its value; what was read stays read and the first byte that does
-/// not fit stays unread.
+/// The token's leading number, as token_number gives it.
+inline double token_value(const Token* t) {
+  return t->is_number ? t->number : token_number(t->s);
+}
+
+/// Skips white space and reads one number into *v, rounded to single
+/// precision. On failure *v keeps its value; what was read stays read and
+/// the first byte that does not fit stays unread.
 bool next_number(Reader* r, float* v);
 
 /// Reads up to n numbers into v[0..n); the first failure ends the group, it
@@ -91,17 +99,6 @@ bool at_separator(Reader* r);
 
 void line_init(Line* l);
 void line_free(Line* l);
-
-/// The leading number of a token, in double precision, by the syntax of
-/// next_number: 0.0 when the token does not begin with one (-0.0 after a
-/// leading minus). A magnitude too large for a double is infinite and raises
-/// the floating-point overflow flag.
-double token_number(const char* s);
-
-/// Converts the leading number of s[0..n), by the number syntax, into a
-/// double. Returns the bytes used, 0 when s does not begin with a number.
-std::size_t scan_number(const char* s, std::size_t n, bool allow_infnan,
-                        double* v);
 
 /// The output stream: a file descriptor written through a large buffer.
 /// The first failed write is remembered and every later write is dropped

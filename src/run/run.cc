@@ -39,7 +39,7 @@ const char* skip_space(const char* s) {
 double option_real(const char* s) {
   s = skip_space(s);
   double v = 0.0;
-  if (scan_number(s, std::strlen(s), false, &v) == 0) return 0.0;
+  if (scan_number(s, false, &v) == 0) return 0.0;
   return v;
 }
 
