@@ -19,8 +19,10 @@
 #include <cstring>
 #include <string>
 
-#include "exchange/exchange.h"
 #include "exchange/files.h"
+#include "exchange/numbers.h"
+#include "exchange/reader.h"
+#include "exchange/writer.h"
 #include "scratch.h"
 
 namespace {

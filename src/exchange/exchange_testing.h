@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "exchange/exchange.h"
 #include "exchange/files.h"
+#include "exchange/reader.h"
+#include "exchange/writer.h"
 
 /// A file name of the running test's own, so that tests run side by side
 /// never share a file.

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/exchange.h"
 #include "exchange/exchange_testing.h"
+#include "exchange/reader.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // Reading the exchange file: bytes, tokens, numbers and lines.
 
+#include "exchange/reader.h"
+
 #include <emmintrin.h>  // SSE2, which every x86-64 processor has
 
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
-#include "exchange/exchange.h"
 #include "exchange/files.h"
 #include "exchange/numbers.h"
 

@@ -17,8 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "exchange/exchange.h"
 #include "exchange/files.h"
+#include "exchange/numbers.h"
+#include "exchange/reader.h"
 
 namespace {
 

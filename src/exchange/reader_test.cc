@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "exchange/exchange.h"
 #include "exchange/exchange_testing.h"
+#include "exchange/numbers.h"
+#include "exchange/reader.h"
+#include "exchange/writer.h"
 
 namespace {
 

@@ -5,6 +5,9 @@
 #include <cstring>
 
 #include "exchange/fpfaults.h"
+#include "exchange/reader.h"
+#include "exchange/records.h"
+#include "exchange/writer.h"
 #include "grid/grid.h"
 #include "grid/grid_internal.h"
 

@@ -8,6 +8,9 @@
 
 #include "console/console.h"
 #include "exchange/files.h"
+#include "exchange/numbers.h"
+#include "exchange/reader.h"
+#include "exchange/writer.h"
 #include "grid/grid.h"
 #include "run/job.h"
 

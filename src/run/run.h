@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "exchange/exchange.h"
+#include "exchange/status.h"
 
 struct Options {
   double hixf, hiyf;
