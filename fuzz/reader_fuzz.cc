@@ -77,7 +77,8 @@ void tokens_only(const Clean& clean) {
     if (tok.len == 0 || tok.len > kTokenMax || tok.s[tok.len] != '\0') fail("token length");
     // The value the reader took with the token is the one token_number gives.
     const double taken = token_value(&tok), read = token_number(tok.s);
-    if (std::memcmp(&taken, &read, sizeof taken) != 0) fail("a token's value is not token_number's");
+    if (std::memcmp(&taken, &read, sizeof taken) != 0)
+      fail("a token's value is not token_number's");
     got.append(tok.s, tok.len);
   }
   if (rd.failed) fail("read failed");

@@ -146,7 +146,8 @@ inline std::size_t num_stop(NumScan* ns, NumPart part, const unsigned char* p,
 /// its label, and a scan given more bytes goes on at the step it stopped in.
 /// It is always inlined: the scan then lives in registers, and the steps a
 /// caller cannot reach (a fresh scan starts at the sign) drop out.
-__attribute__((always_inline)) inline std::size_t num_scan(NumScan* ns, const unsigned char* const from) {
+__attribute__((always_inline)) inline std::size_t num_scan(NumScan* ns,
+                                                           const unsigned char* const from) {
   const unsigned char* p = from;
   switch (ns->part) {
     case np_start: break;
