@@ -4,8 +4,9 @@
 //
 // Three passes, each checked against the bytes themselves, with every CR
 // dropped and the data cut at the first Ctrl-Z:
-//   1. tokens only: each is 1 to 256 bytes, and together, in order, they are
-//      exactly the data's bytes that are no white space;
+//   1. tokens only: each is 1 to 256 bytes, its value is token_number's, and
+//      together, in order, they are exactly the data's bytes that are no
+//      white space;
 //   2. a mix of tokens, numbers, rests of lines and separator tests chosen
 //      by the data: each rest of line is one whole line, and every step
 //      moves on, so that the reader comes to the end;
@@ -18,7 +19,9 @@
 #include <cstring>
 #include <string>
 
-#include "exchange/exchange.h"
+#include "exchange/numbers.h"
+#include "exchange/reader.h"
+#include "exchange/writer.h"
 #include "files/files.h"
 #include "scratch.h"
 
@@ -72,6 +75,10 @@ void tokens_only(const Clean& clean) {
     if (!is_space(static_cast<unsigned char>(c))) want.push_back(c);
   while (next_token(&rd, &tok)) {
     if (tok.len == 0 || tok.len > kTokenMax || tok.s[tok.len] != '\0') fail("token length");
+    // The value the reader took with the token is the one token_number gives.
+    const double taken = token_value(&tok), read = token_number(tok.s);
+    if (std::memcmp(&taken, &read, sizeof taken) != 0)
+      fail("a token's value is not token_number's");
     got.append(tok.s, tok.len);
   }
   if (rd.failed) fail("read failed");

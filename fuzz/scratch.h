@@ -13,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-#include "exchange/exchange.h"
+#include "exchange/reader.h"
 
 namespace scratch {
 

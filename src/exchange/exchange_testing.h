@@ -9,7 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "exchange/exchange.h"
+#include "exchange/reader.h"
+#include "exchange/writer.h"
 #include "files/files.h"
 
 /// A file name of the running test's own, so that tests run side by side

@@ -33,7 +33,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "exchange/exchange.h"
+#include "exchange/status.h"
 
 #if !defined(__x86_64__)
 #error "plexar's arithmetic is that of x86-64: long double on the x87, flags in MXCSR"

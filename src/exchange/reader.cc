@@ -1,19 +1,15 @@
 // Reading the exchange file: bytes, tokens, numbers and lines.
 
+#include "exchange/reader.h"
+
 #include <emmintrin.h>  // SSE2, which every x86-64 processor has
 
-#include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstddef>
 #include <cstdlib>
-#include <cstdint>
 #include <cstring>
-#include <limits>
 
-#include "exchange/exchange.h"
+#include "exchange/numbers.h"
 #include "files/files.h"
-#include "exchange/fpfaults.h"
 
 namespace {
 
@@ -29,8 +25,6 @@ struct SpaceTable {
 constexpr SpaceTable kSpaces;
 
 inline bool is_space(int c) { return kSpaces.space[c]; }
-
-inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 // The first byte a or b in p[0..n), or nullptr; sixteen bytes a step. This
 // is memchr, written out because the Windows build takes memchr from
@@ -129,355 +123,34 @@ inline bool skip_space(Reader* r) {
   }
 }
 
-// The kind of every prefix of two lower-case letters, from the two lists
-// (a prefix of other bytes in a list would not compile); all other prefixes
-// begin line segments.
-struct KindTable {
-  unsigned char kind[26][26];
-  constexpr KindTable() : kind() {
-    for (const char* k : kPositionedPrefixes) kind[k[0] - 'a'][k[1] - 'a'] = rk_positioned;
-    for (const char* k : kAttributePrefixes) kind[k[0] - 'a'][k[1] - 'a'] = rk_attribute;
-  }
-};
-constexpr KindTable kKinds;
-
 }  // namespace
-
-RecordKind record_kind(const char* s) {
-  unsigned a = static_cast<unsigned char>(s[0]) - 'a';
-  if (a >= 26) return rk_segment;
-  unsigned b = static_cast<unsigned char>(s[1]) - 'a';
-  if (b >= 26) return rk_segment;
-  return static_cast<RecordKind>(kKinds.kind[a][b]);
-}
 
 // ---------------------------------------------------------------------------
-// Numbers. The text is scanned byte by byte with one byte of look-ahead, the
-// way the host's own reader consumes it, into a normalised digit string; only
-// then is it converted, with correct rounding, by std::from_chars.
-//
-// Syntax: [sign] (digits [. [digits]] | . digits) [(e|E) [sign] [digits]],
-// or, directly after an explicit sign, the capital words INF and NAN.
-// The exponent letter and its sign are used up even when no digit follows.
-
-namespace {
-
-// 768 significant digits decide the rounding of any double; one more sticky
-// digit stands for all the non-zero digits cut after them.
-constexpr int kDigitsMax = 800;
-constexpr long long kExpClamp = 1000000;
-
-enum ScanState {
-  s_start, s_sign, s_int, s_point, s_frac, s_exp, s_exp_sign, s_exp_digits,
-  s_word, s_done,
-};
-
-struct NumScan {
-  ScanState state;
-  bool neg;
-  bool any_digit;      // a mantissa digit was seen
-  bool sticky;         // a non-zero digit was dropped after kDigitsMax
-  bool exp_neg;
-  bool allow_infnan;
-  bool is_nan;
-  int word_pos;        // letters of INF or NAN matched
-  const char* word;
-  int ndig;            // significant digits kept in dig
-  long long dexp;      // value = dig * 10^(dexp + exponent)
-  long long expv;
-  char dig[kDigitsMax + 1];
-};
-
-void ns_init(NumScan* ns, bool allow_infnan) {
-  ns->state = s_start;
-  ns->neg = ns->any_digit = ns->sticky = ns->exp_neg = ns->is_nan = false;
-  ns->allow_infnan = allow_infnan;
-  ns->word_pos = 0;
-  ns->word = nullptr;
-  ns->ndig = 0;
-  ns->dexp = ns->expv = 0;
-}
-
-void ns_digit(NumScan* ns, int c, bool in_fraction) {
-  ns->any_digit = true;
-  if (ns->ndig == 0 && c == '0') {  // leading zero: no significance
-    if (in_fraction) ns->dexp--;
-    return;
-  }
-  if (ns->ndig < kDigitsMax) {
-    ns->dig[ns->ndig++] = static_cast<char>(c);
-    if (in_fraction) ns->dexp--;
-  } else {
-    if (c != '0') ns->sticky = true;
-    if (!in_fraction) ns->dexp++;
-  }
-}
-
-// Offers the next byte (or -1 at the end); true when it belongs to the number
-// and is taken.
-bool ns_feed(NumScan* ns, int c) {
-  switch (ns->state) {
-    case s_start:
-      if (c == '+' || c == '-') {
-        ns->neg = c == '-';
-        ns->state = s_sign;
-        return true;
-      }
-      [[fallthrough]];
-    case s_sign:
-      if (is_digit(c)) {
-        ns_digit(ns, c, false);
-        ns->state = s_int;
-        return true;
-      }
-      if (c == '.') {
-        ns->state = s_point;
-        return true;
-      }
-      if (ns->state == s_sign && ns->allow_infnan && (c == 'I' || c == 'N')) {
-        ns->word = c == 'I' ? "INF" : "NAN";
-        ns->is_nan = c == 'N';
-        ns->word_pos = 1;
-        ns->state = s_word;
-        return true;
-      }
-      break;
-    case s_int:
-      if (is_digit(c)) {
-        ns_digit(ns, c, false);
-        return true;
-      }
-      if (c == '.') {
-        ns->state = s_frac;
-        return true;
-      }
-      if (c == 'e' || c == 'E') {
-        ns->state = s_exp;
-        return true;
-      }
-      break;
-    case s_point:  // a point with no digit before it needs one after it
-      if (is_digit(c)) {
-        ns_digit(ns, c, true);
-        ns->state = s_frac;
-        return true;
-      }
-      break;
-    case s_frac:
-      if (is_digit(c)) {
-        ns_digit(ns, c, true);
-        return true;
-      }
-      if (c == 'e' || c == 'E') {
-        ns->state = s_exp;
-        return true;
-      }
-      break;
-    case s_exp:
-      if (c == '+' || c == '-') {
-        ns->exp_neg = c == '-';
-        ns->state = s_exp_sign;
-        return true;
-      }
-      [[fallthrough]];
-    case s_exp_sign:
-    case s_exp_digits:
-      if (is_digit(c)) {
-        if (ns->expv < kExpClamp) ns->expv = ns->expv * 10 + (c - '0');
-        ns->state = s_exp_digits;
-        return true;
-      }
-      break;
-    case s_word:
-      if (c == ns->word[ns->word_pos]) {
-        if (++ns->word_pos == 3) ns->state = s_done;
-        return true;
-      }
-      break;
-    case s_done:
-      break;
-  }
-  return false;
-}
-
-bool ns_complete(const NumScan* ns) {
-  if (ns->state == s_word) return false;  // a word cut short
-  if (ns->state == s_done) return true;
-  return ns->any_digit;
-}
-
-// The value of a complete scan.
-double ns_value(const NumScan* ns, bool is_float) {
-  double sign = ns->neg ? -1.0 : 1.0;
-  if (ns->state == s_done) {
-    return std::copysign(ns->is_nan ? std::numeric_limits<double>::quiet_NaN()
-                                    : std::numeric_limits<double>::infinity(),
-                         sign);
-  }
-  if (ns->ndig == 0) return std::copysign(0.0, sign);
-
-  long long e = ns->dexp + (ns->exp_neg ? -ns->expv : ns->expv);
-  if (e > kExpClamp) e = kExpClamp;
-  if (e < -kExpClamp) e = -kExpClamp;
-  char text[kDigitsMax + 32];
-  char* p = text;
-  if (ns->neg) *p++ = '-';
-  std::memcpy(p, ns->dig, static_cast<std::size_t>(ns->ndig));
-  p += ns->ndig;
-  if (ns->sticky) {
-    *p++ = '1';
-    e--;
-  }
-  *p++ = 'e';
-  std::to_chars_result tr = std::to_chars(p, text + sizeof text, e);
-  p = tr.ptr;
-
-  // The conversion may raise flags of its own on the way; a number read
-  // never faults, so the caller's flags are kept as they were.
-  int before = fp_faults();
-  double v;
-  std::errc ec;
-  if (is_float) {
-    float f = 0.0f;
-    ec = std::from_chars(text, p, f).ec;
-    v = static_cast<double>(f);
-  } else {
-    v = 0.0;
-    ec = std::from_chars(text, p, v).ec;
-  }
-  if (ec == std::errc::result_out_of_range) {
-    // Out of range only at the extremes: a magnitude of at least 0.1 can
-    // only have overflowed, a smaller one only underflowed.
-    bool big = ns->ndig + e > 0;
-    v = std::copysign(big ? std::numeric_limits<double>::infinity() : 0.0, sign);
-  }
-  int added = fp_faults() & ~before;
-  if (added != 0) fp_clear_only(added);
-  return v;
-}
-
-// The common short number, [sign] digits [. digits] [(e|E) [sign] digits]
-// with at most 19 digits and at most 4 exponent digits, converted without
-// building text: the decimal mantissa d and the power of ten e. When d and
-// 10^|e| are both exact doubles, their product or quotient is the correctly
-// rounded double (Clinger's fast path), and it gives the float too but for
-// the case plain_float names; everything else takes the general path. The
-// scan stops at the first byte that does not fit, which the NUL behind the
-// reader's data or a token's provides.
-constexpr int kFastDigits = 19;
-
-struct Plain {
-  bool neg;
-  uint64_t d;
-  int e;
-};
-
-// Returns the bytes used, or 0 when the general path must decide. The digit
-// loops count afterwards: a run too long for d is let wrap and then refused.
-// c keeps the first byte behind a run, less '0'.
-inline std::size_t scan_plain(const unsigned char* p, Plain* pl) {
-  const unsigned char* q = p;
-  pl->neg = *q == '-';
-  if (pl->neg || *q == '+') q++;
-  uint64_t d = 0;
-  unsigned c;
-  const unsigned char* digits = q;
-  while ((c = *q - 0u - '0') < 10) {
-    d = d * 10 + c;
-    q++;
-  }
-  std::ptrdiff_t nd = q - digits, nf = 0;
-  if (c == '.' - 0u - '0') {
-    const unsigned char* f = ++q;
-    while ((c = *q - 0u - '0') < 10) {
-      d = d * 10 + c;
-      q++;
-    }
-    nf = q - f;
-  }
-  if (nd + nf == 0 || nd + nf > kFastDigits) return 0;
-  int e = -static_cast<int>(nf);
-  if ((c | 0x20) == 'e' - 0u - '0') {  // 'e' or 'E'
-    const unsigned char* x = q + 1;
-    bool neg = *x == '-';
-    if (neg || *x == '+') x++;
-    const unsigned char* first = x;
-    unsigned v = 0;
-    while ((c = *x - 0u - '0') < 10) {
-      v = v * 10 + c;
-      x++;
-    }
-    // No digit: the letter is used up all the same, which the general path
-    // does.
-    if (x == first || x - first > 4) return 0;
-    e += neg ? -static_cast<int>(v) : static_cast<int>(v);
-    q = x;
-  }
-  pl->d = d;
-  pl->e = e;
-  return static_cast<std::size_t>(q - p);
-}
-
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                             1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                             1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// d < 2^53 and 10^k for k <= 22 are exact doubles.
-inline bool plain_double(const Plain& pl, double* v) {
-  if (pl.d >= (uint64_t{1} << 53) || pl.e < -22 || pl.e > 22) return false;
-  double d = static_cast<double>(pl.d);
-  double r = pl.e < 0 ? d / kPow10[-pl.e] : d * kPow10[pl.e];
-  *v = pl.neg ? -r : r;
-  return true;
-}
-
-// The correctly rounded double, rounded again to a float, is the correctly
-// rounded float unless it lies exactly halfway between two floats: a point
-// halfway is a double itself, so no such point lies between the number and
-// a double nearer to it. Such a double lies between 10^-22 and
-// 2^53 * 10^22 < 2^127, well inside the normal floats, or is 0.
-inline bool plain_float(const Plain& pl, float* v) {
-  double d;
-  if (!plain_double(pl, &d)) return false;
-  uint64_t b;
-  std::memcpy(&b, &d, sizeof b);
-  if ((b & 0x1FFFFFFFu) == 0x10000000u) return false;
-  *v = static_cast<float>(d);
-  return true;
-}
-
-// The bytes a number on the fast path can take, and the byte after them.
-constexpr std::size_t kPlainMax = 1 + kFastDigits + 1 + 1 + 1 + 4 + 1;
-
-// The general path: byte by byte, then the digit string converted.
-__attribute__((noinline)) bool number_by_digits(Reader* r, float* v) {
-  NumScan ns;
-  ns_init(&ns, true);
-  int c = r->buf[r->pos];
-  while (ns_feed(&ns, c)) {
-    r->pos++;
-    c = rd_peek(r);
-  }
-  if (!ns_complete(&ns)) return false;
-  *v = static_cast<float>(ns_value(&ns, true));  // exact: already a float
-  return true;
-}
-
-}  // namespace
+// Tokens and numbers. A number is scanned in place; numbers.h has the syntax
+// and the conversion. A number that ends inside the buffer and that the fast
+// path converts is read in one go. Every other is read again from its start
+// by next_number, whose scan goes on into the next buffer as long as the
+// number runs to the end of this one's data (the NUL there stops it), and
+// which converts exactly where the fast path cannot.
 
 bool next_token(Reader* r, Token* t) {
   if (!skip_space(r)) return false;
   // The whole token, cut or not, is then in the buffer.
   if (r->len - r->pos <= kTokenMax) rd_fill(r, kTokenMax + 1);
-  const unsigned char* p = r->buf + r->pos;
+  unsigned char* p = r->buf + r->pos;
   const std::size_t avail = r->len - r->pos;
-  Plain pl;
-  std::size_t n = scan_plain(p, &pl);
-  t->is_number = n != 0 && (n == avail || is_space(p[n])) && plain_double(pl, &t->number);
-  if (!t->is_number) {
-    const std::size_t lim = avail < kTokenMax ? avail : kTokenMax;
-    for (n = 0; n < lim && !is_space(p[n]);) n++;
-  }
+  const std::size_t lim = avail < kTokenMax ? avail : kTokenMax;
+  // While the token is read, a space stands behind the longest it can be:
+  // it ends the token there, and the scan of a number too, so that a long
+  // run of digits is not scanned to its end again for each token it is cut
+  // into. A number followed by white space is then the whole token.
+  const unsigned char after = p[lim];
+  p[lim] = ' ';
+  NumScan ns = num_start(true, &r->text);
+  std::size_t n = num_scan(&ns, p);
+  t->is_number = is_space(p[n]) && num_fast_double(ns, &t->number);
+  while (!is_space(p[n])) n++;
+  p[lim] = after;
   // The buffer has kShortCopy bytes behind its data.
   if (n <= kShortCopy)
     std::memcpy(t->s, p, kShortCopy);
@@ -491,64 +164,33 @@ bool next_token(Reader* r, Token* t) {
 
 bool next_number(Reader* r, float* v) {
   if (!skip_space(r)) return false;
-  if (r->len - r->pos < kPlainMax) rd_fill(r, kPlainMax);
-  Plain pl;
-  std::size_t n = scan_plain(r->buf + r->pos, &pl);
-  if (n != 0 && plain_float(pl, v)) {
-    r->pos += n;
-    return true;
-  }
-  return number_by_digits(r, v);
+  NumScan ns = num_start(true, &r->text);
+  r->pos += num_scan(&ns, r->buf + r->pos);
+  while (r->pos == r->len && rd_more(r)) r->pos += num_scan(&ns, r->buf + r->pos);
+  return num_float(ns, v);
 }
 
 int next_numbers(Reader* r, float* const* v, int n) {
-  // Where the rest of a number is surely in the buffer, it is read without
-  // a call and without refilling.
+  // The numbers are read in place, and the position kept in p, as long as
+  // each ends inside the buffer and the fast path converts it.
   const unsigned char* p = r->buf + r->pos;
+  const unsigned char* end = r->buf + r->len;
   int i = 0;
   for (; i < n; i++) {
     while (is_space(*p)) p++;
-    Plain pl;
-    std::size_t k;
-    if (r->len - static_cast<std::size_t>(p - r->buf) >= kPlainMax &&
-        (k = scan_plain(p, &pl)) != 0 && plain_float(pl, v[i])) {
+    NumScan ns = num_start(true, &r->text);
+    const std::size_t k = num_scan(&ns, p);
+    if (p + k != end && num_fast_float(ns, v[i])) {
       p += k;
       continue;
     }
     r->pos = static_cast<std::size_t>(p - r->buf);
     if (!next_number(r, v[i])) return i;
     p = r->buf + r->pos;
+    end = r->buf + r->len;
   }
   r->pos = static_cast<std::size_t>(p - r->buf);
   return i;
-}
-
-std::size_t scan_number(const char* s, std::size_t n, bool allow_infnan,
-                        double* v) {
-  NumScan ns;
-  ns_init(&ns, allow_infnan);
-  std::size_t i = 0;
-  while (ns_feed(&ns, i < n ? static_cast<unsigned char>(s[i]) : -1)) i++;
-  if (!ns_complete(&ns)) return 0;
-  *v = ns_value(&ns, false);
-  return i;
-}
-
-double token_number(const char* s) {
-  double v;
-  // A token is NUL-terminated, which ends the fast path's scan.
-  Plain pl;
-  if (scan_plain(reinterpret_cast<const unsigned char*>(s), &pl) != 0 && plain_double(pl, &v))
-    return v;
-  if (scan_number(s, std::strlen(s), true, &v) == 0)
-    return s[0] == '-' ? -0.0 : 0.0;
-  if (std::isinf(v)) {
-    // Only a number written out in digits can be too large; the words
-    // +INF and -INF stand for infinity itself.
-    const char* t = s[0] == '+' || s[0] == '-' ? s + 1 : s;
-    if (t[0] != 'I') fp_raise(kFpOverflow);
-  }
-  return v;
 }
 
 // ---------------------------------------------------------------------------

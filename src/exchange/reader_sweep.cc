@@ -1,9 +1,12 @@
 // reader_sweep [N [SEED]]: reads N decimal numbers (default 100 million)
-// through the exchange reader and compares each with strtof, in files of a
-// million numbers. Prints "N checked, D differ" and the first that differ;
-// exits 1 if any differ. The forms are those both accept: plain decimals of
-// every length, exponents, the exact halfway points between two floats
-// (decided by the digits far behind the point), subnormals and overflow.
+// through the exchange reader and compares each with strtof, and each as a
+// token (token_number, in double precision) with strtod, in files of a
+// million numbers. The files are read alternately one number at a time and
+// in groups of three, as the body reads them. Prints "N checked, D differ"
+// and the first that differ; exits 1 if any differ. The forms are those all
+// accept: plain decimals of every length, exponents, the exact halfway
+// points between two floats (decided by the digits far behind the point),
+// subnormals and overflow.
 
 #include <cinttypes>
 #include <cmath>
@@ -14,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "exchange/exchange.h"
+#include "exchange/numbers.h"
+#include "exchange/reader.h"
 #include "files/files.h"
 
 namespace {
@@ -100,14 +104,29 @@ int main(int argc, char** argv) {
     unsigned mode;
     if (!open_input(name, &fd, &mode)) return 2;
     rd_init(&r, fd);
-    for (const std::string& w : words) {
-      float v = 0.0f;
-      bool ok = next_number(&r, &v);
-      float want = std::strtof(w.c_str(), nullptr);
-      if (!ok || std::memcmp(&v, &want, sizeof v) != 0) {
-        if (differ++ < 10)
-          std::printf("differ: %s read %a, strtof %a\n", w.c_str(), static_cast<double>(v),
-                      static_cast<double>(want));
+    const bool in_groups = done / chunk % 2 == 1;
+    for (std::size_t i = 0; i < words.size(); i += 3) {
+      float v[3] = {0.0f, 0.0f, 0.0f};
+      float* pv[3] = {&v[0], &v[1], &v[2]};
+      const int k = words.size() - i < 3 ? static_cast<int>(words.size() - i) : 3;
+      int read = 0;
+      if (in_groups) {
+        read = next_numbers(&r, pv, k);
+      } else {
+        while (read < k && next_number(&r, pv[read])) read++;
+      }
+      for (int j = 0; j < k; j++) {
+        const std::string& w = words[i + static_cast<std::size_t>(j)];
+        float want = std::strtof(w.c_str(), nullptr);
+        if (j >= read || std::memcmp(&v[j], &want, sizeof want) != 0) {
+          if (differ++ < 10)
+            std::printf("differ: %s read %a, strtof %a\n", w.c_str(), static_cast<double>(v[j]),
+                        static_cast<double>(want));
+        }
+        double d = token_number(w.c_str()), dwant = std::strtod(w.c_str(), nullptr);
+        if (std::memcmp(&d, &dwant, sizeof d) != 0) {
+          if (differ++ < 10) std::printf("differ: %s as a token %a, strtod %a\n", w.c_str(), d, dwant);
+        }
       }
     }
     close_file(fd);

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "exchange/exchange.h"
+#include "exchange/writer.h"
+
 #include "files/files.h"
 
 void wr_init(Writer* w, int fd) {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "exchange/exchange.h"
 #include "exchange/exchange_testing.h"
+#include "exchange/writer.h"
 
 TEST(Writer, LineFeedsBecomeCrLf) {
   static Writer w;

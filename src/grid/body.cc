@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include "exchange/fpfaults.h"
+#include "exchange/reader.h"
+#include "exchange/records.h"
+#include "exchange/writer.h"
 #include "grid/grid.h"
 #include "grid/grid_internal.h"
 
@@ -161,7 +164,7 @@ Status rewrite_token(CopyJob* job) {
 
   if (kind == rk_segment) {
     // The token itself is x1.
-    job->x1f = static_cast<float>(t->is_number ? t->number : token_number(t->s));
+    job->x1f = static_cast<float>(token_value(t));
     if (!std::isfinite(job->x1f) && (st = fp_status()) != st_ok) return st;
     float* v[3] = {&job->y1f, &job->x2f, &job->y2f};
     next_numbers(r, v, 3);

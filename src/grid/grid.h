@@ -8,7 +8,7 @@
 #ifndef PLEXAR_GRID_GRID_H_
 #define PLEXAR_GRID_GRID_H_
 
-#include "exchange/exchange.h"
+#include "exchange/status.h"
 #include "run/job.h"
 
 /// Reads the header of job->fpi as tokens up to the first token "#" and

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "exchange/fpfaults.h"
+#include "exchange/reader.h"
 #include "grid/grid.h"
 #include "grid/grid_internal.h"
 

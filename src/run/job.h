@@ -7,7 +7,8 @@
 
 #include <cstdint>
 
-#include "exchange/exchange.h"
+#include "exchange/reader.h"
+#include "exchange/writer.h"
 
 constexpr int kGroups = 16;
 

@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "exchange/numbers.h"
+#include "exchange/reader.h"
+#include "exchange/writer.h"
 #include "files/files.h"
 #include "grid/grid.h"
 #include "run/ask.h"
@@ -41,7 +44,7 @@ const char* skip_space(const char* s) {
 // NAN word here.
 std::size_t scan_option_real(const char* s, double* v) {
   const char* p = skip_space(s);
-  std::size_t used = scan_number(p, std::strlen(p), false, v);
+  std::size_t used = scan_number(p, false, v);
   if (used == 0) {
     *v = 0.0;
     return 0;

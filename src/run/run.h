@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "exchange/exchange.h"
+#include "exchange/status.h"
 
 struct Options {
   double hixf, hiyf;

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "exchange/exchange.h"
+#include "exchange/records.h"
 
 namespace {
 
