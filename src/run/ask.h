@@ -9,7 +9,7 @@
 
 #include <cstddef>
 
-#include "run/run.h"
+#include "run/options.h"
 
 /// The program name and the four options.
 constexpr int kAskedArgc = 5;

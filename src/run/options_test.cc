@@ -1,4 +1,4 @@
-#include "run/run.h"
+#include "run/options.h"
 
 #include <gtest/gtest.h>
 
