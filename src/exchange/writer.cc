@@ -6,27 +6,68 @@
 
 #include "files/files.h"
 
-void wr_init(Writer* w, int fd) {
-  w->fd = fd;
-  w->len = 0;
-  w->failed = false;
-  w->written = w->handed = 0;
-}
+namespace {
 
-bool wr_flush(Writer* w) {
+// Writes the first n bytes of the buffer to the file and moves the rest to
+// the front.
+void write_out(Writer* w, std::size_t n) {
   std::size_t off = 0;
-  while (!w->failed && off < w->len) {
-    long n = sys_write(w->fd, w->buf + off, w->len - off);
-    if (n <= 0) {  // a write that takes nothing would never end
+  while (!w->failed && off < n) {
+    long k = sys_write(w->fd, w->buf + off, n - off);
+    if (k <= 0) {  // a write that takes nothing would never end
       w->failed = true;
       break;
     }
-    off += static_cast<std::size_t>(n);
+    off += static_cast<std::size_t>(k);
   }
   w->written += static_cast<long long>(off);
   if (w->written - w->handed >= kWriteBack) {
     start_writeback(w->fd, w->handed, w->written - w->handed);
     w->handed = w->written;
+  }
+  w->len -= n;
+  if (w->len > 0 && !w->failed) std::memmove(w->buf, w->buf + n, w->len);
+  if (w->failed) w->len = 0;
+}
+
+}  // namespace
+
+void wr_init(Writer* w, int fd) {
+  w->buf = w->own;
+  w->len = 0;
+  w->limit = kWriteBuf;
+  w->failed = false;
+  w->fd = fd;
+  w->written = w->handed = 0;
+  w->sink = nullptr;
+  w->sink_arg = nullptr;
+}
+
+void wr_init_sink(Writer* w, WriterSink sink, void* arg, char* buf, std::size_t limit) {
+  wr_init(w, -1);
+  w->buf = buf;
+  w->limit = limit;
+  w->sink = sink;
+  w->sink_arg = arg;
+}
+
+void wr_drain(Writer* w) {
+  if (w->failed) {
+    w->len = 0;
+    return;
+  }
+  if (w->sink != nullptr) {
+    w->sink(w, w->sink_arg);
+    return;
+  }
+  write_out(w, w->limit);
+}
+
+bool wr_flush(Writer* w) {
+  if (w->sink != nullptr) {
+    if (w->len > 0 && !w->failed) w->sink(w, w->sink_arg);
+  } else {
+    write_out(w, w->len);
   }
   w->len = 0;
   return !w->failed;
@@ -39,35 +80,34 @@ void wr_text(Writer* w, const char* s, std::size_t n) {
     wr_bytes(w, s, run);
     s += run;
     n -= run;
-    if (lf != nullptr) {
-      char* p = wr_room(w, 2);
+    if (lf != nullptr && !w->failed) {
+      char* p = w->buf + w->len;
       p[0] = '\r';
       p[1] = '\n';
       w->len += 2;
+      wr_appended(w);
       s++;
       n--;
     }
   }
 }
 
-void wr_bytes(Writer* w, const char* s, std::size_t n) {
-  while (n > 0 && !w->failed) {
-    std::size_t room = kWriteBuf - w->len;
-    if (room == 0) {
-      wr_flush(w);
-      room = kWriteBuf;
-    }
-    std::size_t k = n < room ? n : room;
-    std::memcpy(w->buf + w->len, s, k);
+std::size_t wr_bytes(Writer* w, const char* s, std::size_t n) {
+  std::size_t taken = 0;
+  while (taken < n && !w->failed) {
+    std::size_t room = w->limit - w->len;
+    std::size_t k = n - taken < room ? n - taken : room;
+    std::memcpy(w->buf + w->len, s + taken, k);
     w->len += k;
-    s += k;
-    n -= k;
+    taken += k;
+    wr_appended(w);
   }
+  return taken;
 }
 
-void wr_positioned_long(Writer* w, const char* prefix, double x, double y,
-                        const Line* rest) {
-  char* p = wr_room(w, 3 + 2 * (kNumMax + 1));
+void wr_positioned_long(Writer* w, const char* prefix, double x, double y, const char* rest,
+                        std::size_t len) {
+  char* p = w->buf + w->len;
   char* start = p;
   p[0] = prefix[0];
   p[1] = prefix[1];
@@ -77,11 +117,14 @@ void wr_positioned_long(Writer* w, const char* prefix, double x, double y,
   p = put_e6(p, y);
   *p++ = ' ';
   w->len += static_cast<std::size_t>(p - start);
-  wr_bytes(w, rest->p, rest->len - 1);
-  p = wr_room(w, 2);
+  wr_appended(w);
+  wr_bytes(w, rest, len - 1);
+  if (w->failed) return;
+  p = w->buf + w->len;
   p[0] = '\r';
   p[1] = '\n';
   w->len += 2;
+  wr_appended(w);
 }
 
 void copy_line(Reader* r, Writer* w) {

@@ -29,7 +29,7 @@ TEST(Writer, RecordLines) {
   rest.p[0] = ' ';
   std::memcpy(rest.p + 1, "2.5\n", 4);
   rest.len = 5;
-  wr_positioned(&w, "ci", 55.0, 5.0, &rest);
+  wr_positioned(&w, "ci", 55.0, 5.0, rest.p, rest.len);
   EXPECT_EQ(out.text(),
             "1.000000e+01 -2.500000e-01 -0.000000e+00 1.000000e+01\r\n"
             "+INF -INF 1.000000e-300 -6.153103e-09\r\n"
@@ -59,8 +59,8 @@ TEST(Writer, RestOfLineLargerThanTheBuffer) {
   ASSERT_TRUE(rest_of_line(&r, &rest));
   TestOutput out(&w);
   wr_text(&w, "abc", 3);
-  wr_positioned(&w, "ch", 1.0, -2.0, &rest);
-  wr_positioned(&w, "ch", 3.0, 4.0, &rest);
+  wr_positioned(&w, "ch", 1.0, -2.0, rest.p, rest.len);
+  wr_positioned(&w, "ch", 3.0, 4.0, rest.p, rest.len);
   EXPECT_EQ(out.text(), "abcch 1.000000e+00 -2.000000e+00 " + body +
                             "\r\nch 3.000000e+00 4.000000e+00 " + body + "\r\n");
   line_free(&rest);

@@ -112,7 +112,7 @@ Status cell_loop(CopyJob* job) {
           }
         }
         if (kPositioned)
-          wr_positioned(w, job->aa, v[0], v[1], &job->rest);
+          wr_positioned(w, job->aa, v[0], v[1], job->rest.p, job->rest.len);
         else
           wr_segment(w, v[0], v[1], v[2], v[3]);
         if (w->failed) {
@@ -191,8 +191,7 @@ Status rewrite_token(CopyJob* job) {
     job->steps_due = true;
   }
   // Only the token itself; what follows it on its line comes as tokens.
-  wr_text(&job->fpo, t->s, t->len);
-  wr_text(&job->fpo, "\n", 1);
+  wr_token_line(&job->fpo, t->s, t->len);
   return st_ok;
 }
 

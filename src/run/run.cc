@@ -31,6 +31,9 @@ HostFile host;
 Status copy_pass(CopyJob* j) {
   Status st = header_copy(j);
   if (st != st_ok) return st;
+  // The header owns its bytes: a piece of them that could not be written
+  // ends the run before the first body token.
+  if (j->fpo.failed) return st_not_written;
   j->k = 0;
   while (next_token(&j->fpi, &j->buf1)) {
     show_counter(j->k);
