@@ -59,29 +59,27 @@ inline bool below(float v, int e) {
 // and the steps below 2^110. Then every offset stays below 2^127, far from
 // the float limit of 2^128: 32767 steps along and 32768 across make less
 // than 2^126, and the roundings of as many sums add less than 1%.
-bool plain_record(const CopyJob* job, bool positioned) {
-  return below(job->x1f, 128) && below(job->y1f, 128) &&
-         (positioned || (below(job->x2f, 128) && below(job->y2f, 128))) &&
-         below(job->xp3f, 110) && below(job->yp3f, 110) && below(job->xp4f, 110) &&
-         below(job->yp4f, 110);
+bool plain_record(const BodyRecord* r, bool positioned) {
+  return below(r->x1f, 128) && below(r->y1f, 128) &&
+         (positioned || (below(r->x2f, 128) && below(r->y2f, 128))) &&
+         below(r->xp3f, 110) && below(r->yp3f, 110) && below(r->xp4f, 110) &&
+         below(r->yp4f, 110);
 }
 
 // The copies of one record, in the order (0,1) ... (0,n), (1,0) ... (m,n).
 // The across offset is accumulated in single precision, not multiplied.
-// The loop works on copies of the job's fields and stores them back at the
-// end; a write that failed ends it at the next line. Unless kPlain, every
+// The cell it ended in goes to *at; a write that failed ends it at the next
+// line. Unless kPlain, every
 // offset is tested, and a printed coordinate too, where a coordinate is not
 // finite (the sum of two finite floats always is).
 template <bool kPositioned, bool kPlain>
-Status cell_loop(CopyJob* job) {
-  const int32_t m = job->noxi, n = job->noyi;
-  const float xp3f = job->xp3f, yp3f = job->yp3f, xp4f = job->xp4f, yp4f = job->yp4f;
-  const float at[4] = {job->x1f, job->y1f, job->x2f, job->y2f};
+Status cell_loop(const BodyRecord* r, int32_t m, int32_t n, Writer* w, Cell* cell) {
+  const float xp3f = r->xp3f, yp3f = r->yp3f, xp4f = r->xp4f, yp4f = r->yp4f;
+  const float at[4] = {r->x1f, r->y1f, r->x2f, r->y2f};
   const bool at_finite = finite2(at[0], at[1]) && (kPositioned || finite2(at[2], at[3]));
-  Writer* w = &job->fpo;
   Status st = st_ok;
   int32_t i = 0, j = 0;
-  float xf = job->xf, yf = job->yf;
+  float xf = cell->xf, yf = cell->yf;
   for (; i <= m; i++) {
     const float fi = static_cast<float>(i);  // exact: i < 2^24
     xf = static_cast<float>(ld{xp3f} * fi);
@@ -112,7 +110,7 @@ Status cell_loop(CopyJob* job) {
           }
         }
         if (kPositioned)
-          wr_positioned(w, job->aa, v[0], v[1], job->rest.p, job->rest.len);
+          wr_positioned(w, r->aa, v[0], v[1], r->text, r->len);
         else
           wr_segment(w, v[0], v[1], v[2], v[3]);
         if (w->failed) {
@@ -131,10 +129,10 @@ Status cell_loop(CopyJob* job) {
     }
   }
 out:
-  job->i = i;
-  job->j = j;
-  job->xf = xf;
-  job->yf = yf;
+  cell->i = i;
+  cell->j = j;
+  cell->xf = xf;
+  cell->yf = yf;
   return st;
 }
 
@@ -148,19 +146,14 @@ Status record_steps(CopyJob* job) {
   return st;
 }
 
-Status copies(CopyJob* job, bool positioned) {
-  if (positioned)
-    return plain_record(job, true) ? cell_loop<true, true>(job) : cell_loop<true, false>(job);
-  return plain_record(job, false) ? cell_loop<false, true>(job) : cell_loop<false, false>(job);
-}
-
 }  // namespace
 
-Status rewrite_token(CopyJob* job) {
+Status read_record(CopyJob* job, BodyRecord* rec) {
   Reader* r = &job->fpi;
   const Token* t = &job->buf1;
   RecordKind kind = record_kind(t->s);
   Status st;
+  rec->kind = kind;
 
   if (kind == rk_segment) {
     // The token itself is x1.
@@ -170,29 +163,66 @@ Status rewrite_token(CopyJob* job) {
     next_numbers(r, v, 3);
     if (r->failed) return st_not_read;
     if ((st = record_steps(job)) != st_ok) return st;
-    return copies(job, false);
-  }
-
-  // The prefix: both bytes are letters.
-  job->aa[0] = t->s[0];
-  job->aa[1] = t->s[1];
-  job->aa[2] = '\0';
-  if (kind == rk_positioned) {
+  } else {
+    // The prefix: both bytes are letters.
+    job->aa[0] = rec->aa[0] = t->s[0];
+    job->aa[1] = rec->aa[1] = t->s[1];
+    job->aa[2] = '\0';
+    if (kind == rk_attribute) {
+      if (job->aa[0] == 'l' && job->aa[1] == 'g') {
+        select_group(job, t->s);
+        job->steps_due = true;
+      }
+      // Only the token itself; what follows it on its line comes as tokens.
+      rec->text = t->s;
+      rec->len = t->len;
+      return st_ok;
+    }
     float* v[2] = {&job->x1f, &job->y1f};
     next_numbers(r, v, 2);
     if (!rest_of_line(r, &job->rest)) return st_no_memory;
     if (r->failed) return st_not_read;
     if ((st = record_steps(job)) != st_ok) return st;
-    return copies(job, true);
+    rec->text = job->rest.p;
+    rec->len = job->rest.len;
   }
-
-  if (job->aa[0] == 'l' && job->aa[1] == 'g') {
-    select_group(job, t->s);
-    job->steps_due = true;
-  }
-  // Only the token itself; what follows it on its line comes as tokens.
-  wr_token_line(&job->fpo, t->s, t->len);
+  rec->x1f = job->x1f;
+  rec->y1f = job->y1f;
+  rec->x2f = job->x2f;
+  rec->y2f = job->y2f;
+  rec->xp3f = job->xp3f;
+  rec->yp3f = job->yp3f;
+  rec->xp4f = job->xp4f;
+  rec->yp4f = job->yp4f;
   return st_ok;
+}
+
+Status write_copies(const BodyRecord* rec, int32_t m, int32_t n, Writer* w, Cell* at) {
+  switch (rec->kind) {
+    case rk_segment:
+      return plain_record(rec, false) ? cell_loop<false, true>(rec, m, n, w, at)
+                                      : cell_loop<false, false>(rec, m, n, w, at);
+    case rk_positioned:
+      return plain_record(rec, true) ? cell_loop<true, true>(rec, m, n, w, at)
+                                     : cell_loop<true, false>(rec, m, n, w, at);
+    case rk_attribute:
+      break;
+  }
+  wr_token_line(w, rec->text, rec->len);
+  return st_ok;
+}
+
+Status rewrite_token(CopyJob* job) {
+  BodyRecord rec;
+  Status st = read_record(job, &rec);
+  if (st != st_ok) return st;
+  Cell at = {job->i, job->j, job->xf, job->yf};
+  st = write_copies(&rec, job->noxi, job->noyi, &job->fpo, &at);
+  job->i = at.i;
+  job->j = at.j;
+  job->xf = at.xf;
+  job->yf = at.yf;
+  return st;
 }
 
 void write_remembered(CopyJob* job) {

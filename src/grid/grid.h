@@ -8,7 +8,12 @@
 #ifndef PLEXAR_GRID_GRID_H_
 #define PLEXAR_GRID_GRID_H_
 
+#include <cstddef>
+#include <cstdint>
+
+#include "exchange/records.h"
 #include "exchange/status.h"
+#include "exchange/writer.h"
 #include "run/job.h"
 
 /// Reads the header of job->fpi as tokens up to the first token "#" and
@@ -28,8 +33,41 @@ Status pitch_vectors(CopyJob* job);
 Status scaled_steps(CopyJob* job);
 
 /// Handles the body token in job->buf1: writes it, or the copies of the
-/// record it begins, to job->fpo.
+/// record it begins, to job->fpo. It is read_record and write_copies.
 Status rewrite_token(CopyJob* job);
+
+/// A body record as its copies need it: its kind, its coordinates and the
+/// steps scaled for it, and the text it copies, which stays where it is
+/// while the copies are written: a positioned record's prefix and rest of
+/// line (up to and including its line feed), or an attribute token.
+struct BodyRecord {
+  RecordKind kind;
+  char aa[2];                    // positioned: the prefix
+  float x1f, y1f, x2f, y2f;      // the coordinates (positioned: x1f, y1f)
+  float xp3f, yp3f, xp4f, yp4f;  // the steps
+  const char* text;              // positioned: the rest; attribute: the token
+  std::size_t len;
+};
+
+/// A cell of the array and its offset: where the copies of a record ended.
+struct Cell {
+  int32_t i, j;
+  float xf, yf;
+};
+
+/// Reads the body record that begins with the token in job->buf1 into rec:
+/// its numbers and rest of line from job->fpi, the group a group token
+/// selects, and the record's scaled steps when they are due. A fault, a
+/// failed read or a rest of line without memory ends it with that status.
+/// The record's text lies in job->buf1 or job->rest until the next call.
+Status read_record(CopyJob* job, BodyRecord* rec);
+
+/// Writes the copies of rec (m along and n across, as the job's counts) to
+/// w, or an attribute token on its line. A fault ends them before the line
+/// it would spoil, a failed write right after the line it was noticed in;
+/// the cell they ended in goes to *at, whose offset is kept when no copy is
+/// made.
+Status write_copies(const BodyRecord* rec, int32_t m, int32_t n, Writer* w, Cell* at);
 
 /// The end of the output: the first "lg", "ly", "lt" and "lc" tokens of the
 /// header, each on a line of its own, in this order.
