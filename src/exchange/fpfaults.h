@@ -95,6 +95,37 @@ inline void fp_raise(int flags) {
   __asm__ volatile("ldmxcsr %0" : : "m"(mx) : "memory");
 }
 
+/// The environment every computation of the program runs in: the x87 at
+/// 64-bit precision, rounding to nearest, every exception masked (control
+/// word 0x37F), and SSE rounding to nearest, every exception masked, no
+/// flush to zero (MXCSR 0x1F80, flags aside). A process starts with it on
+/// Linux and Windows; a thread need not: Linux gives a new thread its
+/// creator's, and a thread that Windows starts computes at 53-bit precision.
+constexpr uint16_t kX87Control = 0x037F;
+constexpr uint32_t kMxcsrControl = 0x1F80;
+
+/// Puts the calling thread in that environment, every flag clear: the first
+/// thing each thread of the body rewrite does.
+inline void fp_thread_setup() {
+  const uint16_t cw = kX87Control;
+  const uint32_t mx = kMxcsrControl;
+  __asm__ volatile("fnclex" : : : "memory");
+  __asm__ volatile("fldcw %0" : : "m"(cw) : "memory");
+  __asm__ volatile("ldmxcsr %0" : : "m"(mx) : "memory");
+}
+
+/// The calling thread's x87 control word and MXCSR without its flags.
+inline uint16_t fp_x87_control() {
+  uint16_t cw;
+  __asm__ volatile("fnstcw %0" : "=m"(cw) : : "memory");
+  return cw;
+}
+inline uint32_t fp_mxcsr_control() {
+  uint32_t mx;
+  __asm__ volatile("stmxcsr %0" : "=m"(mx) : : "memory");
+  return mx & ~static_cast<uint32_t>(kFpAll);
+}
+
 /// The fault the flags show, or st_ok.
 inline Status fp_status() {
   int f = fp_faults();
