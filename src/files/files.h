@@ -116,6 +116,17 @@ void keep_result();
 /// another thread (Windows).
 void abandon_result();
 
+/// When the body is rewritten by several threads, one thread reads the
+/// host's file ahead of the writes, and a failed read must not count before
+/// a failed write that comes first in the output. From hold_failures(true)
+/// on, the failures of the calling thread are held apart from the run's,
+/// until hold_failures(false) on that thread. take_held_failure, once the
+/// holding thread has ended its hold, makes the first failure it held the
+/// run's (unless the run has one); a hold that is not taken is forgotten
+/// at the next hold.
+void hold_failures(bool on);
+void take_held_failure();
+
 /// Writes the run's first failure with a system cause on standard error,
 /// as "plexar: FILE: cannot OPERATION: REASON"; nothing when there was none.
 void report_failure();

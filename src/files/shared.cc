@@ -11,6 +11,10 @@ Failure failure;
 
 namespace {
 
+// The failures of a thread that holds its own (files.h, hold_failures).
+Failure held;
+thread_local bool holding = false;
+
 struct Named {
   int fd;
   const char* name;
@@ -23,16 +27,17 @@ Named result = {-1, nullptr};
 void forget_failure() { failure.set = false; }
 
 void note(const char* file, const char* op, unsigned long err, const char* why) {
-  if (failure.set) return;
-  failure.set = true;
+  Failure* f = holding ? &held : &failure;
+  if (f->set) return;
+  f->set = true;
   if (file != nullptr) {
-    std::snprintf(failure.what, sizeof failure.what, "%s: %s", file, op);
+    std::snprintf(f->what, sizeof f->what, "%s: %s", file, op);
   } else {
-    std::snprintf(failure.what, sizeof failure.what, "%s", op);
+    std::snprintf(f->what, sizeof f->what, "%s", op);
   }
-  failure.err = err;
-  failure.why = why;
-  failure.tail[0] = '\0';
+  f->err = err;
+  f->why = why;
+  f->tail[0] = '\0';
 }
 
 void note_result_in(const char* from) {
@@ -84,3 +89,14 @@ void forget(int fd) {
 }
 
 }  // namespace files_shared
+
+void hold_failures(bool on) {
+  if (on) files_shared::held.set = false;
+  files_shared::holding = on;
+}
+
+void take_held_failure() {
+  if (files_shared::held.set && !files_shared::failure.set)
+    files_shared::failure = files_shared::held;
+  files_shared::held.set = false;
+}
