@@ -258,7 +258,7 @@ long sys_write(int fd, const void* p, std::size_t n) {
   HANDLE h = handle_of(fd);
   if (h == INVALID_HANDLE_VALUE) return -1;
   DWORD put = 0;
-  if (!WriteFile(h, p, chunk(n), &put, nullptr)) {
+  if (!write_guarded(h, p, chunk(n), &put)) {
     note(name_of(fd), "cannot write", GetLastError());
     return -1;
   }

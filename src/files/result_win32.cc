@@ -94,6 +94,15 @@ bool close_fd(int fd, DWORD* err) {
   return ok;
 }
 
+BOOL write_guarded(HANDLE h, const void* p, DWORD n, DWORD* put) {
+  enter();
+  BOOL ok = WriteFile(h, p, n, put, nullptr);
+  DWORD e = GetLastError();
+  leave();
+  SetLastError(e);
+  return ok;
+}
+
 bool check_apart(const char* name, const HostFile* h) {
   wchar_t w[MAX_PATH];
   Identity id;
@@ -218,7 +227,8 @@ void abandon_result() {
     // Marked for deletion, the file goes with its last handle, which is
     // closed here rather than left to the end of the process: the caller
     // may see the process end before the system has closed its handles.
-    // Another thread may still be writing through it; it is about to end.
+    // Every write takes the critical section (write_guarded): one under way
+    // has ended, and none comes after.
     mark_for_deletion(made_handle);
     CloseHandle(made_handle);
     made_handle = INVALID_HANDLE_VALUE;

@@ -59,6 +59,11 @@ bool create_new(const char* name, const wchar_t* w, DWORD access, DWORD attribut
 /// on removed by its name. False, with the system's error code in *err,
 /// when the close failed.
 bool close_fd(int fd, DWORD* err);
+/// WriteFile in the critical section that abandon_result takes and keeps:
+/// once the console-control handler has abandoned the result, no thread
+/// writes through the handle it closed, whose value may by then name
+/// another object.
+BOOL write_guarded(HANDLE h, const void* p, DWORD n, DWORD* put);
 
 // The host's metadata on the result (metadata_win32.cc).
 
