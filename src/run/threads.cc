@@ -1,0 +1,43 @@
+// How many workers the body rewrite of a run gets.
+
+#include "run/threads.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Below this much output (estimated) the single-threaded rewrite is as
+// fast: starting the threads and handing the batches on cost more than
+// they save.
+constexpr long long kThreadsFrom = 8ll << 20;
+// The default: more workers than this buy nothing, as the parser and the
+// writer, one thread each, are then the slower steps.
+constexpr int kDefaultWorkers = 4;
+
+// PLEXAR_THREADS as a whole number from 1 up, or 0 when it is not set or
+// is anything else.
+int threads_asked() {
+  const char* s = std::getenv("PLEXAR_THREADS");
+  if (s == nullptr || *s == '\0') return 0;
+  long n = 0;
+  for (; *s != '\0'; s++) {
+    if (*s < '0' || *s > '9') return 0;
+    if (n < kMaxWorkers) n = n * 10 + (*s - '0');
+  }
+  if (n < 1) return 0;
+  return n > kMaxWorkers ? kMaxWorkers : static_cast<int>(n);
+}
+
+}  // namespace
+
+int body_workers(long long input_bytes, int16_t m, int16_t n) {
+  int asked = threads_asked();
+  if (asked > 0) return asked;
+  // Every record becomes (m+1)(n+1)-1 copies, none for a negative count;
+  // a copy line is about as long as the record's own line.
+  long long copies = m < 0 || n < 0 ? 0 : (m + 1ll) * (n + 1ll) - 1;
+  if (copies == 0 || input_bytes < (kThreadsFrom + copies - 1) / copies) return 1;
+  int workers = usable_cores() - 2;
+  if (workers > kDefaultWorkers) workers = kDefaultWorkers;
+  return workers >= 2 ? workers : 1;
+}

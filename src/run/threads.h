@@ -1,0 +1,32 @@
+// The threads of the body rewrite: how many workers a run gets, and how a
+// thread of it is started. The choice is made once per run, from
+// PLEXAR_THREADS or from the processors the process may use and the size
+// of the output to come; it changes how the output is made, never a byte
+// of it.
+#ifndef PLEXAR_RUN_THREADS_H_
+#define PLEXAR_RUN_THREADS_H_
+
+#include <cstdint>
+#include <thread>
+
+/// More workers than this buy nothing: one thread parses and one writes.
+constexpr int kMaxWorkers = 8;
+
+/// The workers for a run on an input of input_bytes with the counts m and
+/// n: 1 for the single-threaded rewrite, else 2 to kMaxWorkers.
+/// PLEXAR_THREADS, a whole number from 1 up, decides when it is set (more
+/// than kMaxWorkers counts as kMaxWorkers); otherwise the threads are used
+/// only where the output is large enough to pay for them.
+int body_workers(long long input_bytes, int16_t m, int16_t n);
+
+/// The processors this process may run on, at least 1. One implementation
+/// per platform.
+int usable_cores();
+
+/// Starts *t running fn(arg). On POSIX every signal is blocked in the new
+/// thread, so that the handlers of process_setup run on the main thread
+/// only. False when no thread could be started. One implementation per
+/// platform.
+bool start_thread(std::thread* t, void (*fn)(void*), void* arg);
+
+#endif  // PLEXAR_RUN_THREADS_H_
