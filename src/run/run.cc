@@ -15,6 +15,8 @@
 #include "run/ask.h"
 #include "run/job.h"
 #include "run/options.h"
+#include "run/pipeline.h"
+#include "run/threads.h"
 
 namespace {
 
@@ -27,24 +29,35 @@ CopyJob job;
 // The host's file, open for both passes and until it has been checked.
 HostFile host;
 
+// The body, token by token, on this thread.
+Status copy_body(CopyJob* j) {
+  while (next_token(&j->fpi, &j->buf1)) {
+    show_counter(j->k);
+    j->k++;
+    Status st = rewrite_token(j);
+    if (st != st_ok) return st;
+    if (j->fpo.failed) return st_not_written;
+  }
+  return j->fpi.failed ? st_not_read : st_ok;
+}
+
 // The second pass, over open streams: header copy, body, remembered tokens.
-Status copy_pass(CopyJob* j) {
+// The body by workers threads when there are two or more; the output is
+// the same.
+Status copy_pass(CopyJob* j, int workers) {
   Status st = header_copy(j);
   if (st != st_ok) return st;
   // The header owns its bytes: a piece of them that could not be written
   // ends the run before the first body token.
   if (j->fpo.failed) return st_not_written;
   j->k = 0;
-  while (next_token(&j->fpi, &j->buf1)) {
-    show_counter(j->k);
-    j->k++;
-    if ((st = rewrite_token(j)) != st_ok) return st;
-    if (j->fpo.failed) return st_not_written;
-  }
+  bool ran = false;
+  if (workers > 1) st = copy_body_threaded(j, workers, &ran);
+  if (!ran) st = copy_body(j);
+  if (st != st_ok) return st;
   // A counter held back on a terminal is shown when the body ends, not
   // only after temp.txt has been synced and renamed.
   status_flush();
-  if (j->fpi.failed) return st_not_read;
   write_remembered(j);
   return st_ok;
 }
@@ -163,7 +176,7 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
   }
   wr_init(&j->fpo, out);
 
-  st = copy_pass(j);
+  st = copy_pass(j, body_workers(host.size, noxi, noyi));
   if (outcome_of(st).temp != tf_removed) {
     // After a fault temp.txt keeps exactly what was written before it.
     if (!wr_flush(&j->fpo) && st == st_ok) st = st_not_written;

@@ -1,0 +1,23 @@
+// The body of the second pass by several threads: this one writes
+// temp.txt, one parses the input into batches of records, and workers
+// write the copies of the batches. The bytes of temp.txt, the counters
+// and the way the body ends are those of the single-threaded rewrite
+// (copy_pass in run.cc), whatever the number of workers: the writer takes
+// the batches in the order of the input, writes temp.txt through the same
+// writer in the same pieces, and stops at the first fault, failed write or
+// end that the single-threaded rewrite would have met.
+#ifndef PLEXAR_RUN_PIPELINE_H_
+#define PLEXAR_RUN_PIPELINE_H_
+
+#include "exchange/status.h"
+#include "run/job.h"
+
+/// Rewrites the body of job->fpi, from the token after the header, into
+/// job->fpo with workers workers (2 or more), and returns how it ended.
+/// The counter of every token written goes to a standard output that is
+/// no terminal, in order; a terminal shows the tokens parsed. *ran is
+/// false when the threads could not be started: then nothing was read or
+/// written, and the single-threaded rewrite is to do the body.
+Status copy_body_threaded(CopyJob* job, int workers, bool* ran);
+
+#endif  // PLEXAR_RUN_PIPELINE_H_
