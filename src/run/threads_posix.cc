@@ -5,7 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 
-#include <system_error>
+#include <exception>
 
 #include "run/threads.h"
 
@@ -30,7 +30,7 @@ bool start_thread(std::thread* t, void (*fn)(void*), void* arg) {
   bool ok = true;
   try {
     *t = std::thread(fn, arg);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread, or no memory for its state
     ok = false;
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include <system_error>
+#include <exception>
 
 #include "run/threads.h"
 
@@ -22,7 +22,7 @@ int usable_cores() {
 bool start_thread(std::thread* t, void (*fn)(void*), void* arg) {
   try {
     *t = std::thread(fn, arg);
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread, or no memory for its state
     return false;
   }
   return true;

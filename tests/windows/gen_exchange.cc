@@ -1,7 +1,9 @@
 // Writes one random exchange file and a random command line for it, for the
 // cross-build differential test. The same seed gives the same bytes.
 //
-//   plexar_gen SEED DIR    writes DIR/jwc_temp.txt (or none) and DIR/args
+//   plexar_gen SEED DIR [RECORDS]
+//                          writes DIR/jwc_temp.txt (or none) and DIR/args;
+//                          the body has up to 24 records, or RECORDS
 //
 // The files stay within the layouts the host writes, and stray into what a
 // careless host or a damaged file could hold: CR LF and LF mixed, a Ctrl-Z
@@ -137,9 +139,8 @@ void header() {
   }
 }
 
-void body() {
-  int records = pick(25);
-  for (int n = 0; n < records; n++) {
+void body(long records) {
+  for (long n = 0; n < records; n++) {
     int k = pick(20);
     if (k < 8) {  // a line segment
       out += coordinate();
@@ -218,8 +219,8 @@ bool write_file(const std::string& path, const std::string& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fputs("usage: plexar_gen SEED DIR\n", stderr);
+  if (argc != 3 && argc != 4) {
+    std::fputs("usage: plexar_gen SEED DIR [RECORDS]\n", stderr);
     return 2;
   }
   rng = std::strtoull(argv[1], nullptr, 10) * 0x9E3779B97F4A7C15ull + 1;
@@ -233,7 +234,7 @@ int main(int argc, char** argv) {
     out += '#';
     out += eol;
   }
-  body();
+  body(argc == 4 ? std::strtol(argv[3], nullptr, 10) : pick(25));
   if (chance(10)) out += "\x1A" "after the end 1 2 3 4\n";
   return write_file(dir + "/jwc_temp.txt", out) && write_file(dir + "/args", args()) ? 0 : 1;
 }
