@@ -1,4 +1,5 @@
-// The threads of the body rewrite: the parser, the workers and the writer.
+// The body rewrite: token by token, or by the threads of the pipeline, the
+// parser, the workers and the writer.
 
 #include "run/pipeline.h"
 
@@ -44,7 +45,6 @@ void end_stream(Batch* b, Status stop, bool counted) {
 }
 
 void parse_body(void*) {
-  fp_thread_setup();
   // A failed read here counts only if the writer gets that far.
   hold_failures(true);
   CopyJob* job = the_job;
@@ -126,7 +126,6 @@ void hand_on(Writer* w, void* arg) {
 }
 
 void write_batches(void* arg) {
-  fp_thread_setup();
   const int id = *static_cast<int*>(arg);
   const int32_t m = the_job->noxi, n = the_job->noyi;
   Writer* w = &chunk_writers[id];
@@ -209,6 +208,17 @@ Status write_out(Writer* out, bool* at_stop) {
 }
 
 }  // namespace
+
+Status copy_body(CopyJob* job) {
+  while (next_token(&job->fpi, &job->buf1)) {
+    show_counter(job->k);
+    job->k++;
+    Status st = rewrite_token(job);
+    if (st != st_ok) return st;
+    if (job->fpo.failed) return st_not_written;
+  }
+  return job->fpi.failed ? st_not_read : st_ok;
+}
 
 Status copy_body_threaded(CopyJob* job, int workers, bool* ran) {
   the_job = job;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "console/console.h"
@@ -28,18 +29,6 @@ const char kOutput[] = "temp.txt";
 CopyJob job;
 // The host's file, open for both passes and until it has been checked.
 HostFile host;
-
-// The body, token by token, on this thread.
-Status copy_body(CopyJob* j) {
-  while (next_token(&j->fpi, &j->buf1)) {
-    show_counter(j->k);
-    j->k++;
-    Status st = rewrite_token(j);
-    if (st != st_ok) return st;
-    if (j->fpo.failed) return st_not_written;
-  }
-  return j->fpi.failed ? st_not_read : st_ok;
-}
 
 // The second pass, over open streams: header copy, body, remembered tokens.
 // The body by workers threads when there are two or more; the output is
@@ -176,7 +165,7 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
   }
   wr_init(&j->fpo, out);
 
-  st = copy_pass(j, body_workers(host.size, noxi, noyi));
+  st = copy_pass(j, body_workers(std::getenv("PLEXAR_THREADS"), host.size, noxi, noyi));
   if (outcome_of(st).temp != tf_removed) {
     // After a fault temp.txt keeps exactly what was written before it.
     if (!wr_flush(&j->fpo) && st == st_ok) st = st_not_written;

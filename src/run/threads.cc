@@ -2,7 +2,7 @@
 
 #include "run/threads.h"
 
-#include <cstdlib>
+#include "exchange/fpfaults.h"
 
 namespace {
 
@@ -16,8 +16,7 @@ constexpr int kDefaultWorkers = 4;
 
 // PLEXAR_THREADS as a whole number from 1 up, or 0 when it is not set or
 // is anything else.
-int threads_asked() {
-  const char* s = std::getenv("PLEXAR_THREADS");
+int threads_asked(const char* s) {
   if (s == nullptr || *s == '\0') return 0;
   long n = 0;
   for (; *s != '\0'; s++) {
@@ -30,8 +29,8 @@ int threads_asked() {
 
 }  // namespace
 
-int body_workers(long long input_bytes, int16_t m, int16_t n) {
-  int asked = threads_asked();
+int body_workers(const char* asked_text, long long input_bytes, int16_t m, int16_t n) {
+  int asked = threads_asked(asked_text);
   if (asked > 0) return asked;
   // Every record becomes (m+1)(n+1)-1 copies, none for a negative count;
   // a copy line is about as long as the record's own line.
@@ -40,4 +39,9 @@ int body_workers(long long input_bytes, int16_t m, int16_t n) {
   int workers = usable_cores() - 2;
   if (workers > kDefaultWorkers) workers = kDefaultWorkers;
   return workers >= 2 ? workers : 1;
+}
+
+void thread_entry(void (*fn)(void*), void* arg) {
+  fp_thread_setup();
+  fn(arg);
 }

@@ -13,20 +13,25 @@
 constexpr int kMaxWorkers = 8;
 
 /// The workers for a run on an input of input_bytes with the counts m and
-/// n: 1 for the single-threaded rewrite, else 2 to kMaxWorkers.
-/// PLEXAR_THREADS, a whole number from 1 up, decides when it is set (more
-/// than kMaxWorkers counts as kMaxWorkers); otherwise the threads are used
-/// only where the output is large enough to pay for them.
-int body_workers(long long input_bytes, int16_t m, int16_t n);
+/// n: 1 for the single-threaded rewrite, else 2 to kMaxWorkers. asked, the
+/// value of PLEXAR_THREADS (nullptr when it is not set), decides when it
+/// is a whole number from 1 up (more than kMaxWorkers counts as
+/// kMaxWorkers); otherwise the threads are used only where the output is
+/// large enough to pay for them, as many as the processors allow.
+int body_workers(const char* asked, long long input_bytes, int16_t m, int16_t n);
 
 /// The processors this process may run on, at least 1. One implementation
 /// per platform.
 int usable_cores();
 
-/// Starts *t running fn(arg). On POSIX every signal is blocked in the new
-/// thread, so that the handlers of process_setup run on the main thread
-/// only. False when no thread could be started. One implementation per
-/// platform.
+/// Starts *t running fn(arg) in the program's floating-point environment
+/// (fp_thread_setup), which a new thread need not have. On POSIX every
+/// signal is blocked in it, so that the handlers of process_setup run on
+/// the main thread only. False when no thread could be started. One
+/// implementation per platform.
 bool start_thread(std::thread* t, void (*fn)(void*), void* arg);
+
+/// What a thread that start_thread starts runs.
+void thread_entry(void (*fn)(void*), void* arg);
 
 #endif  // PLEXAR_RUN_THREADS_H_

@@ -29,7 +29,7 @@ bool start_thread(std::thread* t, void (*fn)(void*), void* arg) {
   pthread_sigmask(SIG_BLOCK, &all, &old);
   bool ok = true;
   try {
-    *t = std::thread(fn, arg);
+    *t = std::thread(thread_entry, fn, arg);
   } catch (const std::exception&) {  // no thread, or no memory for its state
     ok = false;
   }

@@ -21,7 +21,7 @@ int usable_cores() {
 
 bool start_thread(std::thread* t, void (*fn)(void*), void* arg) {
   try {
-    *t = std::thread(fn, arg);
+    *t = std::thread(thread_entry, fn, arg);
   } catch (const std::exception&) {  // no thread, or no memory for its state
     return false;
   }

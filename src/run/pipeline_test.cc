@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "console/console.h"
+#include "exchange/exchange_testing.h"
+#include "grid/grid.h"
+#include "run/job.h"
+#include "run/pipeline.h"
+
+namespace {
+
+CopyJob job;
+
+// How a body ended: its status, the bytes of temp.txt as they would stay
+// (flushed after a floating-point fault), and the counters on standard
+// output, which is no terminal here.
+struct Ending {
+  Status st;
+  std::string out, counters;
+};
+
+// Group E's scale leaves the steps finite and twice the step along not;
+// group F's makes the steps themselves overflow.
+void set_up(int16_t m, int16_t n) {
+  job_init(&job, 10, 5, m, n);
+  for (float& s : job.hs) s = 1.0f;
+  job.hs[2] = 0.5f;
+  job.hs[14] = 2e37f;
+  job.hs[15] = 1e38f;
+  job.hp2xf = 100.0f;
+  job.hp2yf = 37.0f;
+  job.lgf = job.lg1f = 1.0f;
+  ASSERT_EQ(pitch_vectors(&job), st_ok);
+}
+
+// The body rewritten with this many workers (1: on this thread).
+Ending rewrite(const std::string& body, int16_t m, int16_t n, int workers,
+               bool writes_fail = false) {
+  set_up(m, n);
+  TestInput in(body, &job.fpi);
+  TestOutput o(&job.fpo);
+  if (writes_fail) wr_init(&job.fpo, -1);
+  job.k = 0;
+  Ending e;
+  testing::internal::CaptureStdout();
+  if (workers == 1) {
+    e.st = copy_body(&job);
+  } else {
+    bool ran = false;
+    e.st = copy_body_threaded(&job, workers, &ran);
+    EXPECT_TRUE(ran);
+  }
+  status_flush();
+  e.counters = testing::internal::GetCapturedStdout();
+  e.out = writes_fail ? "" : o.text();
+  line_free(&job.rest);
+  return e;
+}
+
+// A body of line segments, positioned records and group and attribute
+// tokens, records from 0 on, with the line extra before record `at`.
+std::string body_of(int records, int at = -1, const std::string& extra = "") {
+  std::string s;
+  for (int r = 0; r < records; r++) {
+    if (r == at) s += extra + "\r\n";
+    char line[160];
+    switch (r % 11) {
+      case 3:
+        std::snprintf(line, sizeof line, "ch %d.25 %d 0 1 0 Label %d\r\n", r, -r, r);
+        break;
+      case 5:
+        std::snprintf(line, sizeof line, "lg%d ly1\r\n", r % 3);
+        break;
+      case 7:
+        std::snprintf(line, sizeof line, "ci %d.5 %d.75 2.5\r\n", -r, r);
+        break;
+      default:
+        std::snprintf(line, sizeof line, "%d.125 %d %d.5 %d\r\n", r, 2 * r, -r, r % 97);
+    }
+    s += line;
+  }
+  return s;
+}
+
+// The tokens of body_of before record `at`: a group token's line holds two.
+int tokens_before(int at) { return at + (at + 5) / 11; }
+
+std::string rest_of(std::size_t n) { return std::string(n, 'r'); }
+
+}  // namespace
+
+// Every body ends alike with any number of workers: the same bytes, the
+// same status, the counter of every token up to the one the copies stop
+// at.
+TEST(Pipeline, EveryWorkerCountEndsTheBodyAsTheSingleThreadedRewrite) {
+  struct Row {
+    const char* what;
+    std::string body;
+    int16_t m, n;
+  } rows[] = {
+      {"empty", "", 2, 2},
+      {"tokens only", "lg0 ly1 lt2 lc3 cn1 pn2 lg1\r\n", 2, 2},
+      {"many batches", body_of(9000), 2, 2},
+      {"no copies", body_of(3000), 0, 0},
+      {"a negative count", body_of(3000), -1, 4},
+      {"a batch for each record", body_of(40), 99, 49},
+      {"a worker's fault late", body_of(9000, 8000, "lgE"), 2, 2},
+      {"the parser's fault late", body_of(9000, 8000, "lgF"), 2, 2},
+      {"not a number late", body_of(9000, 8500, "ci 0 -NAN"), 2, 2},
+      {"an infinity late", body_of(9000, 8500, "+INF 1 2 3"), 2, 2},
+      {"rests of every length",
+       body_of(500, 100, "ch 1 2 " + rest_of(5000)) + "ch 3 4 " + rest_of(70000) + "\r\n" +
+           body_of(200) + "ci 5 6 " + rest_of(300000) + "\r\n" + body_of(200, 50, "pt 0 0" + rest_of(64 << 10)),
+       3, 1},
+      {"rests that fill the arenas", [] {
+         std::string s;
+         for (int r = 0; r < 400; r++) s += "ch 1 2 " + rest_of(3000 + r) + "\r\n1 2 3 4\r\n";
+         return s;
+       }(), 1, 1},
+      {"a rest without a line end", body_of(100) + "ch 1 2 end", 2, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Ending one = rewrite(r.body, r.m, r.n, 1);
+    for (int workers : {2, 3, 8}) {
+      SCOPED_TRACE(::testing::Message() << workers << " workers");
+      Ending many = rewrite(r.body, r.m, r.n, workers);
+      EXPECT_EQ(many.st, one.st);
+      EXPECT_TRUE(many.out == one.out) << many.out.size() << " bytes, not " << one.out.size();
+      EXPECT_TRUE(many.counters == one.counters)
+          << many.counters.size() << " bytes of counters, not " << one.counters.size();
+    }
+  }
+}
+
+// The late stops above do stop late, after a part of the output.
+TEST(Pipeline, TheLateStopsStopWhereTheyAre) {
+  struct Row {
+    const char* extra;
+    int at;
+    Status want;
+    int tokens;  // counted, from those before the extra line on
+  } rows[] = {
+      // The record after the group token faults: at its third column, or
+      // as its steps are scaled.
+      {"lgE", 8000, st_overflow, 2},
+      {"lgF", 8000, st_overflow, 2},
+      {"ci 0 -NAN", 8500, st_domain, 1},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.extra);
+    Ending e = rewrite(body_of(9000, r.at, r.extra), 2, 2, 4);
+    EXPECT_EQ(e.st, r.want);
+    EXPECT_GT(e.out.size(), 2u << 20);  // more than two pieces
+    // A counter is four columns wide below 10000.
+    EXPECT_EQ(e.counters.size(), 4u * static_cast<unsigned>(tokens_before(r.at) + r.tokens));
+  }
+}
+
+// Every write fails: the copies stop at the record that owns the last byte
+// of the first piece, whatever the workers.
+TEST(Pipeline, AFailedWriteStopsAtTheOwnerOfThePiecesLastByte) {
+  const std::string body = body_of(12000);
+  Ending one = rewrite(body, 2, 2, 1, true);
+  EXPECT_EQ(one.st, st_not_written);
+  for (int workers : {2, 5}) {
+    SCOPED_TRACE(::testing::Message() << workers << " workers");
+    Ending many = rewrite(body, 2, 2, workers, true);
+    EXPECT_EQ(many.st, st_not_written);
+    EXPECT_EQ(many.counters, one.counters);
+  }
+  // The first piece is a little over 2000 records' copies.
+  EXPECT_GT(one.counters.size(), 4u * 1500);
+  EXPECT_LT(one.counters.size(), 4u * 4000);
+}
