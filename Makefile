@@ -5,6 +5,8 @@
 #               against plexar.exe under Wine (tests/windows/run.sh), or a
 #               clear SKIP line when MinGW-w64 or Wine is missing
 #   make test-asan  the same in build-asan, under ASan and UBSan
+#   make test-tsan  the unit tests and the test of the thread counts in
+#               build-tsan, under the thread sanitizer
 #   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds (clang)
 #   make picture  draws the worked example of examples/ into docs/example.svg
 # A suite that runs no test at all fails.
@@ -55,6 +57,17 @@ test-asan:
 	  -DPLEXAR_LIBFUZZER=OFF "-DCMAKE_CXX_FLAGS=$(SAN_FLAGS)"
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
+
+# The unit tests and the test of the thread counts (tests/threads/), built
+# with the thread sanitizer; any report fails the test it happens in.
+TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
+export TSAN_OPTIONS ?= halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
+.PHONY: test-tsan
+test-tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXAR_TESTS=ON \
+	  -DPLEXAR_LIBFUZZER=OFF "-DCMAKE_CXX_FLAGS=$(TSAN_FLAGS)"
+	cmake --build build-tsan -j $(JOBS)
+	ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS) -L 'unit|threads'
 
 # The fuzz targets as libFuzzer binaries (clang), each run for FUZZ_TIME
 # seconds from its committed corpus.
