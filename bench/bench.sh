@@ -2,17 +2,25 @@
 # Times plexar against the I/O floors on the same number of bytes, written
 # from memory into the same directory (bench/floor.cc): the durable floor
 # (write, fsync, rename, fsync of the directory: what plexar must do too)
-# and writing without any sync. The three alternate run by run and the
-# medians are compared: plexar's wall time with the durable floor's, and
-# plexar's CPU time with the no-sync floor's.
+# and writing without any sync. Each round runs plexar at every thread
+# count (PLEXAR_THREADS 1, 2, 4, 8 and the default, which is not set) and
+# the durable floor right after each run; the ratio of a plexar run to the
+# floor run beside it is taken pair by pair, so that a machine whose speed
+# drifts (it is shared) moves both. For each thread count it prints the
+# median wall and CPU time, the median of the paired ratios and their
+# spread, the peak resident memory, and the load average over its runs.
 #
-# Two cases: RECORDS generated records with /x50 /y30 /m2 /n2, and a few
-# hundred records with /m999 /n99, where the output dwarfs the input.
+# Three cases: RECORDS generated records with /x50 /y30 /m2 /n2; a few
+# hundred records with /m999 /n99, whose output dwarfs their input; and
+# 10,000 records, where the default must be no slower than the
+# single-threaded rewrite (paired against PLEXAR_THREADS=1 instead of the
+# floor).
 #
 #   bench/bench.sh [RECORDS] [RUNS] [DIR]     (1000000 records, 5 runs)
 #
-# The files go to DIR, on the disk to be measured; without it, to a fresh
-# temporary directory that is removed at the end.
+# The small case takes at least 9 rounds. The files go to DIR, on the disk
+# to be measured; without it, to a fresh temporary directory that is
+# removed at the end.
 set -euo pipefail
 records=${1:-1000000}
 runs=${2:-5}
@@ -30,49 +38,96 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=OFF \
 cmake --build "$build" -j "$(nproc)" >/dev/null
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
+spread() { sort -g | awk 'NR == 1 {lo = $1} {hi = $1} END {printf "%.2f-%.2f", lo, hi}'; }
+load() { cut -d' ' -f1 /proc/loadavg; }
 
-# bench_case NAME RECORDS ARGS...: alternates plexar and the two floors
-# RUNS times and prints the medians.
-bench_case() {
-  local name=$1 n=$2 r secs rss status cpu bytes
-  shift 2
-  "$build/plexar_bigfile" "$n" 1 >"$dir/input.txt"
-  : >"$dir/plexar.wall"; : >"$dir/plexar.cpu"; : >"$dir/rss"
-  : >"$dir/durable.wall"; : >"$dir/nosync.wall"; : >"$dir/nosync.cpu"
-  for ((r = 1; r <= runs; r++)); do
-    cp "$dir/input.txt" "$dir/jwc_temp.txt"
-    # The meter's status is plexar's, which the report holds too.
-    (cd "$dir" && "$build/plexar_runrss" "$dir/run.report" "$build/plexar" "$@" >/dev/null) || true
-    read -r secs rss status cpu <"$dir/run.report"
-    [ "$status" -eq 0 ] || { echo "plexar failed with status $status"; exit 1; }
-    echo "$secs" >>"$dir/plexar.wall"
-    echo "$cpu" >>"$dir/plexar.cpu"
-    echo "$rss" >>"$dir/rss"
-    bytes=$(stat -c %s "$dir/jwc_temp.txt")
-    "$build/plexar_floor" "$bytes" "$dir" | awk '{print $1}' >>"$dir/durable.wall"
-    "$build/plexar_floor" "$bytes" "$dir" nosync >"$dir/nosync.report"
-    awk '{print $1}' "$dir/nosync.report" >>"$dir/nosync.wall"
-    awk '{print $2}' "$dir/nosync.report" >>"$dir/nosync.cpu"
-  done
-  local lines
-  lines=$(wc -l <"$dir/jwc_temp.txt")
-  awk -v name="$name" -v in_bytes="$(stat -c %s "$dir/input.txt")" -v lines="$lines" \
-      -v bytes="$bytes" -v runs="$runs" -v args="$*" \
-      -v tp="$(median <"$dir/plexar.wall")" -v cp="$(median <"$dir/plexar.cpu")" \
-      -v td="$(median <"$dir/durable.wall")" -v tn="$(median <"$dir/nosync.wall")" \
-      -v cn="$(median <"$dir/nosync.cpu")" -v rss="$(sort -n "$dir/rss" | tail -n 1)" 'BEGIN {
-    printf "%s: plexar %s; %d bytes in, %d lines and %d bytes out; medians of %d runs\n",
-           name, args, in_bytes, lines, bytes, runs
-    printf "  plexar        wall %7.3f s  CPU %7.3f s  %6.1f M lines/s  peak RSS %.1f MiB\n",
-           tp, cp, lines / tp / 1e6, rss / 1024
-    printf "  durable floor wall %7.3f s                (write, fsync, rename, fsync of the directory)\n", td
-    printf "  no-sync floor wall %7.3f s  CPU %7.3f s  (write and close only)\n", tn, cn
-    printf "  wall against the durable floor %6.2f x\n", tp / td
-    printf "  CPU against the no-sync floor  %6.2f x\n", cp / cn
-  }'
+# plexar_run THREADS ARGS...: one run on a fresh copy of the input; appends
+# "WALL CPU RSS LOAD" to DIR/plexar.THREADS (THREADS "default": not set).
+plexar_run() {
+  local t=$1 secs rss status cpu l
+  shift
+  cp "$dir/input.txt" "$dir/jwc_temp.txt"
+  l=$(load)
+  if [ "$t" = default ]; then
+    (cd "$dir" && unset PLEXAR_THREADS &&
+     "$build/plexar_runrss" "$dir/run.report" "$build/plexar" "$@" >/dev/null) || true
+  else
+    (cd "$dir" && PLEXAR_THREADS=$t \
+     "$build/plexar_runrss" "$dir/run.report" "$build/plexar" "$@" >/dev/null) || true
+  fi
+  read -r secs rss status cpu <"$dir/run.report"
+  [ "$status" -eq 0 ] || { echo "plexar failed with status $status"; exit 1; }
+  echo "$secs $cpu $rss $l" >>"$dir/plexar.$t"
 }
 
-bench_case "generated records" "$records" /x50 /y30 /m2 /n2
-bench_case "output dwarfs input" 300 /x1 /y1 /m999 /n99
-rm -f "$dir/jwc_temp.txt" "$dir/input.txt" "$dir"/*.wall "$dir"/*.cpu "$dir/rss" \
-  "$dir/run.report" "$dir/nosync.report"
+col() { awk -v c="$2" '{print $c}' "$1"; }
+
+# bench_case NAME RECORDS ROUNDS ARGS...: ROUNDS rounds of every thread
+# count, each run followed by the durable floor, and one no-sync floor a
+# round; prints a line for each thread count.
+bench_case() {
+  local name=$1 n=$2 rounds=$3 r t
+  shift 3
+  "$build/plexar_bigfile" "$n" 1 >"$dir/input.txt"
+  rm -f "$dir"/plexar.* "$dir"/durable.* "$dir/nosync" "$dir"/ratio.*
+  local counts=(1 2 4 8 default)
+  local lb
+  lb=$(cut -d' ' -f1-3 /proc/loadavg)
+  for ((r = 1; r <= rounds; r++)); do
+    for t in "${counts[@]}"; do
+      plexar_run "$t" "$@"
+      "$build/plexar_floor" "$(stat -c %s "$dir/jwc_temp.txt")" "$dir" >"$dir/floor.report"
+      awk '{print $1}' "$dir/floor.report" >>"$dir/durable.$t"
+      paste <(tail -n 1 "$dir/plexar.$t" | awk '{print $1}') "$dir/floor.report" |
+        awk '{print $1 / $2}' >>"$dir/ratio.$t"
+    done
+    "$build/plexar_floor" "$(stat -c %s "$dir/jwc_temp.txt")" "$dir" nosync >>"$dir/nosync"
+  done
+  local bytes lines
+  bytes=$(stat -c %s "$dir/jwc_temp.txt")
+  lines=$(wc -l <"$dir/jwc_temp.txt")
+  printf '%s: plexar %s; %d bytes in, %d lines and %d bytes out; %d rounds on %d cores\n' \
+    "$name" "$*" "$(stat -c %s "$dir/input.txt")" "$lines" "$bytes" "$rounds" "$(nproc)"
+  printf '  load average %s at the start, %s at the end\n' "$lb" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '  durable floor wall %.3f s, no-sync floor wall %.3f s CPU %.3f s (medians)\n' \
+    "$(cat "$dir"/durable.* | median)" "$(col "$dir/nosync" 1 | median)" "$(col "$dir/nosync" 2 | median)"
+  printf '  %-8s %8s %8s %9s %-11s %9s %6s %s\n' threads wall CPU 'M lines/s' 'x floor' spread 'MiB' load
+  for t in "${counts[@]}"; do
+    local tp cp rss
+    tp=$(col "$dir/plexar.$t" 1 | median)
+    cp=$(col "$dir/plexar.$t" 2 | median)
+    rss=$(col "$dir/plexar.$t" 3 | sort -n | tail -n 1)
+    printf '  %-8s %8.3f %8.3f %9.1f %-11.2f %9s %6.1f %s\n' "$t" "$tp" "$cp" \
+      "$(awk -v l="$lines" -v t="$tp" 'BEGIN {print l / t / 1e6}')" "$(median <"$dir/ratio.$t")" \
+      "$(spread <"$dir/ratio.$t")" "$(awk -v k="$rss" 'BEGIN {print k / 1024}')" \
+      "$(col "$dir/plexar.$t" 4 | spread)"
+  done
+}
+
+# small_case RECORDS ROUNDS ARGS...: the default against PLEXAR_THREADS=1,
+# in turn, paired.
+small_case() {
+  local n=$1 rounds=$2 r
+  shift 2
+  "$build/plexar_bigfile" "$n" 1 >"$dir/input.txt"
+  rm -f "$dir"/plexar.* "$dir/small.ratio"
+  local lb
+  lb=$(cut -d' ' -f1-3 /proc/loadavg)
+  for ((r = 1; r <= rounds; r++)); do
+    plexar_run default "$@"
+    plexar_run 1 "$@"
+    paste <(tail -n 1 "$dir/plexar.default") <(tail -n 1 "$dir/plexar.1") |
+      awk '{print $1 / $5}' >>"$dir/small.ratio"
+  done
+  printf '%s records: plexar %s; %d rounds; load average %s at the start, %s at the end\n' \
+    "$n" "$*" "$rounds" "$lb" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  printf '  default wall %.4f s, PLEXAR_THREADS=1 wall %.4f s (medians); default / 1: %.2f (paired, spread %s)\n' \
+    "$(col "$dir/plexar.default" 1 | median)" "$(col "$dir/plexar.1" 1 | median)" \
+    "$(median <"$dir/small.ratio")" "$(spread <"$dir/small.ratio")"
+}
+
+bench_case "generated records" "$records" "$runs" /x50 /y30 /m2 /n2
+bench_case "output dwarfs input" 300 "$runs" /x1 /y1 /m999 /n99
+small_case 10000 "$((runs > 9 ? runs : 9))" /x50 /y30 /m2 /n2
+rm -f "$dir/jwc_temp.txt" "$dir/input.txt" "$dir"/plexar.* "$dir"/durable.* "$dir"/ratio.* \
+  "$dir/nosync" "$dir/small.ratio" "$dir/run.report" "$dir/floor.report"

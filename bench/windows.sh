@@ -14,8 +14,10 @@
 #   bench/windows.sh [RECORDS] [RUNS]
 #
 # RECORDS (default 300000) records of plexar_bigfile with seed 1, and
-# /x10 /y5 /m2 /n2; RUNS (default 7) rounds.
+# /x10 /y5 /m2 /n2; RUNS (default 7) rounds. Both programs choose their
+# threads themselves (PLEXAR_THREADS is not set).
 set -euo pipefail
+unset PLEXAR_THREADS
 records=${1:-300000}
 runs=${2:-7}
 args=(/x10 /y5 /m2 /n2)

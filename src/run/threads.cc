@@ -7,11 +7,14 @@
 namespace {
 
 // Below this much output (estimated) the single-threaded rewrite is as
-// fast: starting the threads and handing the batches on cost more than
-// they save.
-constexpr long long kThreadsFrom = 8ll << 20;
-// The default: more workers than this buy nothing, as the parser and the
-// writer, one thread each, are then the slower steps.
+// fast: starting the threads and handing the batches on cost about what
+// they save (measured: on Linux the threads pay from about 1.5 MB of
+// output, under Wine, whose threads start slowly, from about 4 MB).
+constexpr long long kThreadsFrom = 4ll << 20;
+// The default: two workers keep up with the parser and the writer, one
+// thread each, on a quiet machine; on a busy one four get a larger share
+// of it. More buy nothing.
+constexpr int kFewestWorkers = 2;
 constexpr int kDefaultWorkers = 4;
 
 // PLEXAR_THREADS as a whole number from 1 up, or 0 when it is not set or
@@ -36,9 +39,12 @@ int body_workers(const char* asked_text, long long input_bytes, int16_t m, int16
   // a copy line is about as long as the record's own line.
   long long copies = m < 0 || n < 0 ? 0 : (m + 1ll) * (n + 1ll) - 1;
   if (copies == 0 || input_bytes < (kThreadsFrom + copies - 1) / copies) return 1;
-  int workers = usable_cores() - 2;
-  if (workers > kDefaultWorkers) workers = kDefaultWorkers;
-  return workers >= 2 ? workers : 1;
+  // Two workers pay even on two processors; on one, none do.
+  const int cores = usable_cores();
+  if (cores < 2) return 1;
+  int workers = cores - 2;
+  if (workers < kFewestWorkers) workers = kFewestWorkers;
+  return workers > kDefaultWorkers ? kDefaultWorkers : workers;
 }
 
 void thread_entry(void (*fn)(void*), void* arg) {

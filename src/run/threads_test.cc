@@ -95,14 +95,15 @@ TEST(BodyWorkers, ThreadsAskedFor) {
 TEST(BodyWorkers, TheDefaultUsesThreadsOnlyForALargeOutput) {
   const int cores = usable_cores();
   ASSERT_GE(cores, 1);
-  const int many = cores - 2 < 2 ? 1 : cores - 2 > 4 ? 4 : cores - 2;
+  // Two workers from two processors on, four at most.
+  const int many = cores < 2 ? 1 : cores - 2 < 2 ? 2 : cores - 2 > 4 ? 4 : cores - 2;
   struct Row {
     long long bytes;
     int16_t m, n;
     int want;
   } rows[] = {
-      {1ll << 30, 2, 2, many},  {100000, 2, 2, 1},     {1000000, 2, 2, 1},
-      {2000000, 2, 2, many},    {1ll << 30, 0, 0, 1},  {1ll << 30, -1, 5, 1},
+      {1ll << 30, 2, 2, many},  {100000, 2, 2, 1},     {500000, 2, 2, 1},
+      {600000, 2, 2, many},     {1ll << 30, 0, 0, 1},  {1ll << 30, -1, 5, 1},
       {1ll << 30, 5, -1, 1},    {300, 999, 99, many},  {1, 32767, 32767, many},
       {0, 32767, 32767, 1},
   };
