@@ -49,10 +49,8 @@ void parse_body(void*) {
   hold_failures(true);
   CopyJob* job = the_job;
   Reader* r = &job->fpi;
-  const bool terminal = console_is_terminal();
   Batch* b = pipe_begin(&pipe, job->k);
   while (b != nullptr && next_token(r, &job->buf1)) {
-    if (terminal) show_counter(job->k);
     job->k++;
     BodyRecord* rec = &b->rec[b->n];
     Status st = read_record(job, rec);
@@ -91,8 +89,6 @@ void parse_body(void*) {
     }
   }
   if (b != nullptr) end_stream(b, r->failed ? st_not_read : st_ok, false);
-  // The last value parsed is on the screen before the body ends.
-  if (terminal) status_flush();
   hold_failures(false);
 }
 
@@ -167,17 +163,16 @@ int owner_of(const Batch* b, const Chunk* c, std::size_t at) {
   return r;
 }
 
-void show_counters(bool shown, int64_t from, int64_t to) {
-  if (!shown) return;
+// The counters of tokens from to to - 1, written: the status line gets the
+// values the single-threaded rewrite gives it, on this thread, which
+// handles the signals.
+void show_counters(int64_t from, int64_t to) {
   for (int64_t k = from; k < to; k++) show_counter(k);
 }
 
 // Returns how the body ended; *at_stop when it ended where the parser
 // stopped.
 Status write_out(Writer* out, bool* at_stop) {
-  // A terminal shows the tokens parsed; a file or a pipe gets the counter
-  // of every token written.
-  const bool counters = !console_is_terminal();
   for (;;) {
     Batch* b = pipe_writing(&pipe);
     std::size_t off = 0;
@@ -186,20 +181,19 @@ Status write_out(Writer* out, bool* at_stop) {
       if (out->failed) {
         // The copies stop at the owner of the last byte of the piece that
         // was not written.
-        show_counters(counters, b->first_k, b->first_k + owner_of(b, c, off + taken - 1) + 1);
+        show_counters(b->first_k, b->first_k + owner_of(b, c, off + taken - 1) + 1);
         return st_not_written;
       }
       off += c->len;
       pipe_give_back(&pipe, c);
     }
     if (b->fault != st_ok) {
-      show_counters(counters, b->first_k, b->first_k + b->fault_at + 1);
+      show_counters(b->first_k, b->first_k + b->fault_at + 1);
       return b->fault;
     }
-    show_counters(counters, b->first_k, b->first_k + b->n);
+    show_counters(b->first_k, b->first_k + b->n);
     if (b->last) {
-      if (b->stop != st_ok && b->stop_counted) show_counters(counters, b->first_k + b->n,
-                                                             b->first_k + b->n + 1);
+      if (b->stop != st_ok && b->stop_counted) show_counter(b->first_k + b->n);
       *at_stop = true;
       return b->stop;
     }

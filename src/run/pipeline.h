@@ -19,8 +19,9 @@ Status copy_body(CopyJob* job);
 
 /// Rewrites the body of job->fpi, from the token after the header, into
 /// job->fpo with workers workers (2 or more), and returns how it ended.
-/// The counter of every token written goes to a standard output that is
-/// no terminal, in order; a terminal shows the tokens parsed. *ran is
+/// The counter of every token goes to the status line, on this thread, in
+/// order, once the token's copies are written: the values of the
+/// single-threaded rewrite, up to the token the copies stop at. *ran is
 /// false when the threads could not be started: then nothing was read or
 /// written, and the single-threaded rewrite is to do the body.
 Status copy_body_threaded(CopyJob* job, int workers, bool* ran);
