@@ -6,7 +6,6 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -31,10 +30,7 @@ volatile sig_atomic_t hidden = 0;
 char outbuf[1 << 16];
 
 // Set by a continue after a stop: the status texts are to be drawn again.
-// The handler runs on the main thread, and the counter may be drawn by
-// another (the body's parser): an atomic that needs no lock.
-std::atomic<int> resumed{0};
-static_assert(std::atomic<int>::is_always_lock_free, "a signal handler sets it");
+volatile sig_atomic_t resumed = 0;
 
 void put(const char* s, std::size_t n) {
   if (broken) return;
@@ -85,10 +81,14 @@ void console_resume() {
   if (!tty || !hidden || broken) return;
   ssize_t w = write(STDOUT_FILENO, kHideCursor, sizeof kHideCursor - 1);
   (void)w;  // the status line is a help, not a result
-  resumed.store(1);
+  resumed = 1;
 }
 
-bool console_resumed() { return resumed.load() != 0 && resumed.exchange(0) != 0; }
+bool console_resumed() {
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
+}
 
 bool console_is_terminal() { return tty; }
 
