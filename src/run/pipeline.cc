@@ -4,7 +4,6 @@
 #include "run/pipeline.h"
 
 #include <cstring>
-#include <thread>
 
 #include "console/console.h"
 #include "exchange/fpfaults.h"
@@ -218,21 +217,20 @@ Status copy_body_threaded(CopyJob* job, int workers, bool* ran) {
   the_job = job;
   if (workers > kMaxWorkers) workers = kMaxWorkers;
   pipe_init(&pipe, workers, batch_records(job->noxi, job->noyi), chunk_writers);
-  std::thread threads[kMaxWorkers];
-  std::thread parser;
+  // The workers in slots 0 on, the parser behind them.
   int started = 0;
   while (started < workers) {
     worker_ids[started] = started;
-    if (!start_thread(&threads[started], write_batches, &worker_ids[started])) break;
+    if (!start_thread(started, write_batches, &worker_ids[started])) break;
     started++;
   }
-  *ran = started > 0 && start_thread(&parser, parse_body, nullptr);
+  *ran = started > 0 && start_thread(started, parse_body, nullptr);
   Status st = st_ok;
   bool at_stop = false;
   if (*ran) st = write_out(&job->fpo, &at_stop);
   pipe_stop(&pipe);
-  if (*ran) parser.join();
-  for (int w = 0; w < started; w++) threads[w].join();
+  if (*ran) join_thread(started);
+  for (int w = 0; w < started; w++) join_thread(w);
   // The parser's failed read, if the writer got that far.
   if (at_stop) take_held_failure();
   return st;

@@ -6,11 +6,15 @@
 #ifndef PLEXAR_RUN_THREADS_H_
 #define PLEXAR_RUN_THREADS_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <thread>
 
 /// More workers than this buy nothing: one thread parses and one writes.
 constexpr int kMaxWorkers = 8;
+/// The threads a body rewrite starts at most: the workers and the parser.
+constexpr int kMaxThreads = kMaxWorkers + 1;
+/// The stack of each, which needs a few kilobytes.
+constexpr std::size_t kThreadStack = 256 << 10;
 
 /// The workers for a run on an input of input_bytes with the counts m and
 /// n: 1 for the single-threaded rewrite, else 2 to kMaxWorkers. asked, the
@@ -24,12 +28,14 @@ int body_workers(const char* asked, long long input_bytes, int16_t m, int16_t n)
 /// per platform.
 int usable_cores();
 
-/// Starts *t running fn(arg) in the program's floating-point environment
-/// (fp_thread_setup), which a new thread need not have. On POSIX every
-/// signal is blocked in it, so that the handlers of process_setup run on
-/// the main thread only. False when no thread could be started. One
-/// implementation per platform.
-bool start_thread(std::thread* t, void (*fn)(void*), void* arg);
+/// Starts thread number slot (below kMaxThreads) running fn(arg) in the
+/// program's floating-point environment (fp_thread_setup), which a new
+/// thread need not have. On POSIX every signal is blocked in it, so that
+/// the handlers of process_setup run on the main thread only. False when
+/// no thread could be started. One implementation per platform.
+bool start_thread(int slot, void (*fn)(void*), void* arg);
+/// Waits for the thread started in slot to end.
+void join_thread(int slot);
 
 /// What a thread that start_thread starts runs.
 void thread_entry(void (*fn)(void*), void* arg);

@@ -4,10 +4,28 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
-
-#include <exception>
+#include <unistd.h>
 
 #include "run/threads.h"
+
+namespace {
+
+// What each thread runs. A thread is made by the system call itself, which
+// fails with an error, never by an allocation that could end the program.
+struct Start {
+  void (*fn)(void*);
+  void* arg;
+};
+Start starts[kMaxThreads];
+pthread_t threads[kMaxThreads];
+
+extern "C" void* entry(void* arg) {
+  Start* s = static_cast<Start*>(arg);
+  thread_entry(s->fn, s->arg);
+  return nullptr;
+}
+
+}  // namespace
 
 int usable_cores() {
 #ifdef __linux__
@@ -17,22 +35,24 @@ int usable_cores() {
     if (n > 0) return n;
   }
 #endif
-  unsigned n = std::thread::hardware_concurrency();
+  long n = sysconf(_SC_NPROCESSORS_ONLN);
   return n > 0 ? static_cast<int>(n) : 1;
 }
 
-bool start_thread(std::thread* t, void (*fn)(void*), void* arg) {
+bool start_thread(int slot, void (*fn)(void*), void* arg) {
+  starts[slot] = {fn, arg};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setstacksize(&attr, kThreadStack);
   // The new thread inherits the mask: blocked while it is made, restored
   // here at once.
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &old);
-  bool ok = true;
-  try {
-    *t = std::thread(thread_entry, fn, arg);
-  } catch (const std::exception&) {  // no thread, or no memory for its state
-    ok = false;
-  }
+  bool ok = pthread_create(&threads[slot], &attr, entry, &starts[slot]) == 0;
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  pthread_attr_destroy(&attr);
   return ok;
 }
+
+void join_thread(int slot) { pthread_join(threads[slot], nullptr); }

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 #include "exchange/fpfaults.h"
 #include "run/threads.h"
@@ -50,12 +49,11 @@ TEST(FloatingPoint, AThreadOfTheBodyComputesInTheProgramsEnvironment) {
   EXPECT_EQ(main_thread.sum, 0x1p60);
 
   Probe worker;
-  std::thread t;
   set_x87_control(0x027F);  // 53-bit precision
-  bool started = start_thread(&t, probe, &worker);
+  bool started = start_thread(0, probe, &worker);
   fp_thread_setup();
   ASSERT_TRUE(started);
-  t.join();
+  join_thread(0);
   EXPECT_EQ(worker.x87, kX87Control);
   EXPECT_EQ(worker.mxcsr, kMxcsrControl);
   EXPECT_EQ(worker.third, main_thread.third);
