@@ -11,7 +11,20 @@ Chunk chunks[kMaxWorkers][kChunksEach];
 static_assert(kChunksEach * (kChunk + kSlack) <= sizeof(Writer::own),
               "a worker's chunks fit in its writer's own buffer");
 
-using Lock = std::unique_lock<std::mutex>;
+// The lock, held for a scope.
+struct Held {
+  Held() { lock_body(); }
+  ~Held() { unlock_body(); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+};
+
+// The signals of threads.h: who waits for what.
+constexpr int kParser = 0;          // a free slot, or every batch written
+constexpr int kWriter = 1;          // a chunk or the end of its batch
+constexpr int kWorkers = 2;         // a batch to take
+int chunk_signal(int worker) { return 3 + worker; }  // a free chunk
+static_assert(3 + kMaxWorkers <= kSignals, "a signal for each waiter");
 
 Batch* slot_of(const Pipeline* p, int64_t seq) { return &batches[seq % p->slots]; }
 
@@ -40,19 +53,17 @@ void pipe_init(Pipeline* p, int workers, int batch_max, Writer* writers) {
 }
 
 void pipe_stop(Pipeline* p) {
-  {
-    Lock l(p->m);
-    p->stop = true;
-  }
-  p->parser_cv.notify_all();
-  p->writer_cv.notify_all();
-  p->workers_cv.notify_all();
-  for (int w = 0; w < p->workers; w++) p->chunk_cv[w].notify_all();
+  Held h;
+  p->stop = true;
+  raise_body_all(kParser);
+  raise_body_all(kWriter);
+  raise_body_all(kWorkers);
+  for (int w = 0; w < p->workers; w++) raise_body_all(chunk_signal(w));
 }
 
 Batch* pipe_begin(Pipeline* p, int64_t first_k) {
-  Lock l(p->m);
-  p->parser_cv.wait(l, [p] { return p->stop || p->published < p->written + p->slots; });
+  Held h;
+  while (!p->stop && p->published >= p->written + p->slots) wait_body(kParser);
   if (p->stop) return nullptr;
   Batch* b = slot_of(p, p->published);
   b->first_k = first_k;
@@ -66,21 +77,19 @@ Batch* pipe_begin(Pipeline* p, int64_t first_k) {
 
 void pipe_publish(Pipeline* p, Batch* b) {
   (void)b;  // the one pipe_begin gave
-  {
-    Lock l(p->m);
-    p->published++;
-  }
-  p->workers_cv.notify_one();
+  Held h;
+  p->published++;
+  raise_body(kWorkers);
 }
 
 void pipe_wait_written(Pipeline* p) {
-  Lock l(p->m);
-  p->parser_cv.wait(l, [p] { return p->stop || p->written == p->published; });
+  Held h;
+  while (!p->stop && p->written < p->published) wait_body(kParser);
 }
 
 Batch* pipe_take(Pipeline* p) {
-  Lock l(p->m);
-  p->workers_cv.wait(l, [p] { return p->stop || p->taken < p->published; });
+  Held h;
+  while (!p->stop && p->taken >= p->published) wait_body(kWorkers);
   if (p->stop) return nullptr;
   Batch* b = slot_of(p, p->taken++);
   b->fault = st_ok;
@@ -89,8 +98,8 @@ Batch* pipe_take(Pipeline* p) {
 }
 
 Chunk* pipe_chunk(Pipeline* p, int worker) {
-  Lock l(p->m);
-  p->chunk_cv[worker].wait(l, [p, worker] { return p->stop || p->pool[worker] != nullptr; });
+  Held h;
+  while (!p->stop && p->pool[worker] == nullptr) wait_body(chunk_signal(worker));
   if (p->stop) return nullptr;
   Chunk* c = p->pool[worker];
   p->pool[worker] = c->next;
@@ -101,7 +110,7 @@ Chunk* pipe_chunk(Pipeline* p, int worker) {
 
 namespace {
 
-// Under the mutex.
+// Under the lock.
 void enqueue(Batch* b, Chunk* c) {
   b->queue[(b->queue_head + b->queue_len) % kChunksEach] = c;
   b->queue_len++;
@@ -115,38 +124,35 @@ void to_pool(Pipeline* p, Chunk* c) {
 }  // namespace
 
 bool pipe_hand(Pipeline* p, Batch* b, Chunk* c) {
-  {
-    Lock l(p->m);
-    if (p->stop) return false;
-    enqueue(b, c);
-  }
-  p->writer_cv.notify_one();
+  Held h;
+  if (p->stop) return false;
+  enqueue(b, c);
+  raise_body(kWriter);
   return true;
 }
 
 bool pipe_formatted(Pipeline* p, Batch* b, Chunk* c) {
-  {
-    Lock l(p->m);
-    if (p->stop) return false;
-    if (c->len > 0) {
-      enqueue(b, c);
-    } else {
-      to_pool(p, c);
-    }
-    b->formatted = true;
+  Held h;
+  if (p->stop) return false;
+  if (c->len > 0) {
+    enqueue(b, c);
+  } else {
+    to_pool(p, c);
   }
-  p->writer_cv.notify_one();
+  b->formatted = true;
+  raise_body(kWriter);
   return true;
 }
 
 Batch* pipe_writing(Pipeline* p) {
-  Lock l(p->m);
+  Held h;
   return slot_of(p, p->written);
 }
 
 Chunk* pipe_next_chunk(Pipeline* p, Batch* b) {
-  Lock l(p->m);
-  p->writer_cv.wait(l, [b] { return b->queue_len > 0 || b->formatted; });
+  (void)p;  // the batch's own queue
+  Held h;
+  while (b->queue_len == 0 && !b->formatted) wait_body(kWriter);
   if (b->queue_len == 0) return nullptr;
   Chunk* c = b->queue[b->queue_head];
   b->queue_head = (b->queue_head + 1) % kChunksEach;
@@ -155,21 +161,16 @@ Chunk* pipe_next_chunk(Pipeline* p, Batch* b) {
 }
 
 void pipe_give_back(Pipeline* p, Chunk* c) {
-  int owner = c->owner;
-  {
-    Lock l(p->m);
-    to_pool(p, c);
-  }
-  p->chunk_cv[owner].notify_one();
+  Held h;
+  to_pool(p, c);
+  raise_body(chunk_signal(c->owner));
 }
 
 void pipe_written(Pipeline* p) {
-  {
-    Lock l(p->m);
-    Batch* b = slot_of(p, p->written);
-    b->formatted = false;
-    b->queue_head = b->queue_len = 0;
-    p->written++;
-  }
-  p->parser_cv.notify_one();
+  Held h;
+  Batch* b = slot_of(p, p->written);
+  b->formatted = false;
+  b->queue_head = b->queue_len = 0;
+  p->written++;
+  raise_body(kParser);
 }

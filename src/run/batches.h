@@ -5,7 +5,7 @@
 // the chunks in the order of the input and gives each back to its worker;
 // the batch's slot is free again once the writer is done with it. What a
 // thread puts into a batch or a chunk before it hands it on, the next one
-// reads after it takes it, under the same mutex.
+// reads after it takes it, under the same lock (threads.h).
 //
 // No thread waits for a later batch than its own: a worker waits only for
 // its own chunks, which the writer gives back as it goes, and the writer
@@ -14,10 +14,8 @@
 #ifndef PLEXAR_RUN_BATCHES_H_
 #define PLEXAR_RUN_BATCHES_H_
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <mutex>
 
 #include "exchange/reader.h"
 #include "exchange/status.h"
@@ -56,17 +54,15 @@ struct Batch {
   std::size_t end[kBatchMax];
   Status fault;              // st_ok, or the fault that ended the copies
   int fault_at;              // of this record, whose output ends before it
-  // Under the mutex.
+  // Under the lock.
   Chunk* queue[kChunksEach];  // handed on, not yet taken by the writer
   int queue_head, queue_len;
   bool formatted;            // every chunk of it has been handed on
 };
 
-/// The batches and chunks of one body rewrite.
+/// The batches and chunks of one body rewrite; the counts and the pools
+/// under the lock.
 struct Pipeline {
-  std::mutex m;
-  std::condition_variable parser_cv, writer_cv, workers_cv;
-  std::condition_variable chunk_cv[kMaxWorkers];
   int workers, slots;
   int batch_max;             // records in a batch in this run
   int64_t published;         // batches the parser has published

@@ -1,8 +1,11 @@
-// The threads of the body rewrite: how many workers a run gets, and how a
-// thread of it is started. The choice is made once per run, from
+// The threads of the body rewrite: how many workers a run gets, how a
+// thread of it is started, and the one lock its threads share with the
+// signals they wait for. The choice is made once per run, from
 // PLEXAR_THREADS or from the processors the process may use and the size
 // of the output to come; it changes how the output is made, never a byte
-// of it.
+// of it. The threads, the lock and the signals are the system's own
+// objects, made and used without any memory of the program's: where that
+// runs out, a thread is not started, and nothing else fails.
 #ifndef PLEXAR_RUN_THREADS_H_
 #define PLEXAR_RUN_THREADS_H_
 
@@ -36,6 +39,19 @@ int usable_cores();
 bool start_thread(int slot, void (*fn)(void*), void* arg);
 /// Waits for the thread started in slot to end.
 void join_thread(int slot);
+
+/// The signals a thread of the body waits for under the lock, one for
+/// each kind of waiter.
+constexpr int kSignals = kMaxWorkers + 3;
+/// Takes and lets go of the lock.
+void lock_body();
+void unlock_body();
+/// Under the lock: lets go of it, waits until signal s is raised (or for
+/// no reason: the caller looks again), and takes it again.
+void wait_body(int s);
+/// Wakes one thread waiting for signal s, or all of them.
+void raise_body(int s);
+void raise_body_all(int s);
 
 /// What a thread that start_thread starts runs.
 void thread_entry(void (*fn)(void*), void* arg);

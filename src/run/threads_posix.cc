@@ -19,6 +19,17 @@ struct Start {
 Start starts[kMaxThreads];
 pthread_t threads[kMaxThreads];
 
+// The lock and the signals: a mutex and condition variables, which the C
+// library makes and uses without allocating.
+pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
+struct Signals {
+  pthread_cond_t c[kSignals];
+  Signals() {
+    for (pthread_cond_t& s : c) pthread_cond_init(&s, nullptr);
+  }
+};
+Signals signals;
+
 extern "C" void* entry(void* arg) {
   Start* s = static_cast<Start*>(arg);
   thread_entry(s->fn, s->arg);
@@ -56,3 +67,9 @@ bool start_thread(int slot, void (*fn)(void*), void* arg) {
 }
 
 void join_thread(int slot) { pthread_join(threads[slot], nullptr); }
+
+void lock_body() { pthread_mutex_lock(&lock); }
+void unlock_body() { pthread_mutex_unlock(&lock); }
+void wait_body(int s) { pthread_cond_wait(&signals.c[s], &lock); }
+void raise_body(int s) { pthread_cond_signal(&signals.c[s]); }
+void raise_body_all(int s) { pthread_cond_broadcast(&signals.c[s]); }

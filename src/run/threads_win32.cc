@@ -1,10 +1,10 @@
 // The threads of the body rewrite on Windows: the processors of the
-// process's affinity mask, and threads of the toolchain's POSIX threads
-// library, which std::mutex and std::condition_variable are built on.
-// Console events are handled on a thread that the system starts for them,
-// whatever the others do.
+// process's affinity mask, threads of the C runtime, and a slim
+// reader/writer lock with condition variables, which the system makes and
+// uses without any memory of the program's. Console events are handled on
+// a thread that the system starts for them, whatever the others do.
 
-#include <pthread.h>
+#include <process.h>
 #include <windows.h>
 
 #include "run/threads.h"
@@ -18,13 +18,16 @@ struct Start {
   void* arg;
 };
 Start starts[kMaxThreads];
-pthread_t threads[kMaxThreads];
+HANDLE threads[kMaxThreads];
 
-void* entry(void* arg) {
+unsigned __stdcall entry(void* arg) {
   Start* s = static_cast<Start*>(arg);
   thread_entry(s->fn, s->arg);
-  return nullptr;
+  return 0;
 }
+
+SRWLOCK lock = SRWLOCK_INIT;
+CONDITION_VARIABLE signals[kSignals];  // zero: CONDITION_VARIABLE_INIT
 
 }  // namespace
 
@@ -42,12 +45,20 @@ int usable_cores() {
 
 bool start_thread(int slot, void (*fn)(void*), void* arg) {
   starts[slot] = {fn, arg};
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
-  pthread_attr_setstacksize(&attr, kThreadStack);
-  bool ok = pthread_create(&threads[slot], &attr, entry, &starts[slot]) == 0;
-  pthread_attr_destroy(&attr);
-  return ok;
+  uintptr_t h = _beginthreadex(nullptr, kThreadStack, entry, &starts[slot],
+                               STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (h == 0) return false;
+  threads[slot] = reinterpret_cast<HANDLE>(h);
+  return true;
 }
 
-void join_thread(int slot) { pthread_join(threads[slot], nullptr); }
+void join_thread(int slot) {
+  WaitForSingleObject(threads[slot], INFINITE);
+  CloseHandle(threads[slot]);
+}
+
+void lock_body() { AcquireSRWLockExclusive(&lock); }
+void unlock_body() { ReleaseSRWLockExclusive(&lock); }
+void wait_body(int s) { SleepConditionVariableSRW(&signals[s], &lock, INFINITE, 0); }
+void raise_body(int s) { WakeConditionVariable(&signals[s]); }
+void raise_body_all(int s) { WakeAllConditionVariable(&signals[s]); }
