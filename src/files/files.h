@@ -117,13 +117,12 @@ void keep_result();
 void abandon_result();
 
 /// When the body is rewritten by several threads, one thread reads the
-/// host's file ahead of the writes, and a failed read must not count before
-/// a failed write that comes first in the output. From hold_failures(true)
-/// on, the failures of the calling thread are held apart from the run's,
-/// until hold_failures(false) on that thread. take_held_failure, once the
-/// holding thread has ended its hold, makes the first failure it held the
-/// run's (unless the run has one); a hold that is not taken is forgotten
-/// at the next hold.
+/// host's file ahead of the writes, and a failed read must not count
+/// before a failed write that comes first in the output. Between
+/// hold_failures(true) and hold_failures(false), which the run calls while
+/// no other thread runs, a failure on the host's file is held apart from
+/// the run's; take_held_failure then makes the first one held the run's,
+/// unless the run has one. A hold not taken is forgotten at the next.
 void hold_failures(bool on);
 void take_held_failure();
 

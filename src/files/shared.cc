@@ -11,9 +11,11 @@ Failure failure;
 
 namespace {
 
-// The failures of a thread that holds its own (files.h, hold_failures).
+// The failures on the host's file while they are held (files.h,
+// hold_failures): during a hold one thread reads the host's file and
+// another writes the result, and each notes into its own slot.
 Failure held;
-thread_local bool holding = false;
+bool holding = false;
 
 struct Named {
   int fd;
@@ -27,7 +29,7 @@ Named result = {-1, nullptr};
 void forget_failure() { failure.set = false; }
 
 void note(const char* file, const char* op, unsigned long err, const char* why) {
-  Failure* f = holding ? &held : &failure;
+  Failure* f = holding && file != nullptr && file == host.name ? &held : &failure;
   if (f->set) return;
   f->set = true;
   if (file != nullptr) {

@@ -44,8 +44,6 @@ void end_stream(Batch* b, Status stop, bool counted) {
 }
 
 void parse_body(void*) {
-  // A failed read here counts only if the writer gets that far.
-  hold_failures(true);
   CopyJob* job = the_job;
   Reader* r = &job->fpi;
   Batch* b = pipe_begin(&pipe, job->k);
@@ -88,7 +86,6 @@ void parse_body(void*) {
     }
   }
   if (b != nullptr) end_stream(b, r->failed ? st_not_read : st_ok, false);
-  hold_failures(false);
 }
 
 // ---------------------------------------------------------------------------
@@ -217,6 +214,8 @@ Status copy_body_threaded(CopyJob* job, int workers, bool* ran) {
   the_job = job;
   if (workers > kMaxWorkers) workers = kMaxWorkers;
   pipe_init(&pipe, workers, batch_records(job->noxi, job->noyi), chunk_writers);
+  // A failed read of the parser counts only if the writer gets that far.
+  hold_failures(true);
   // The workers in slots 0 on, the parser behind them.
   int started = 0;
   while (started < workers) {
@@ -231,7 +230,7 @@ Status copy_body_threaded(CopyJob* job, int workers, bool* ran) {
   pipe_stop(&pipe);
   if (*ran) join_thread(started);
   for (int w = 0; w < started; w++) join_thread(w);
-  // The parser's failed read, if the writer got that far.
+  hold_failures(false);
   if (at_stop) take_held_failure();
   return st;
 }
