@@ -91,6 +91,7 @@ void parse_body(void*) {
 // ---------------------------------------------------------------------------
 // A worker: the copies of one batch after another, into its own chunks.
 
+// Where a worker's copies of a batch go.
 struct Sink {
   Batch* b;
   int worker;
@@ -99,8 +100,9 @@ struct Sink {
   int done;          // records of the batch complete
 };
 
-// The writer's sink: a full chunk goes to the writer, a free one takes its
-// place. Once the writer has stopped, the writer fails and the copies end.
+// The sink of a worker's Writer: a full chunk goes to the writer thread and
+// a free one of the worker's takes its place. Once the writer thread has
+// stopped, the Writer fails, and the copies end at their next line.
 void hand_on(Writer* w, void* arg) {
   Sink* s = static_cast<Sink*>(arg);
   s->chunk->len = w->len;

@@ -38,12 +38,14 @@ fresh_dir "$d" "$host"
 first_pass_reads=$(awk '/^lseek\(/ { print n; exit } /^read\(/ { n++ }' "$work/trace")
 [ -n "$first_pass_reads" ] || { echo "FAIL: no seek back in the trace"; exit 1; }
 
-# traced SYSCALL:WHEN ACTION: plexar in $d, held for 1 s when it enters the
-# WHEN-th call of SYSCALL; ACTION runs once the label is on its standard
-# output, which comes before the seek back and everything after it.
+# traced SYSCALL:WHEN ACTION: plexar in $d, held for 1 s when one of its
+# threads enters its WHEN-th call of SYSCALL (each thread counts its own:
+# the body may be read by a thread of its own); ACTION runs once the label
+# is on its standard output, which comes before the seek back and
+# everything after it.
 traced() {
   local at=$1 action=$2 i
-  (cd "$d" && exec strace -qq -o /dev/null -e trace="${at%%:*}" \
+  (cd "$d" && exec strace -f -qq -o /dev/null -e trace="${at%%:*}" \
     -e inject="${at%%:*}:delay_enter=1000000:when=${at#*:}" \
     "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
   local pid=$!
