@@ -22,6 +22,7 @@ strace -o /dev/null -e inject=getpid:delay_enter=1 true 2>/dev/null ||
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cmd=("$plexar")
 args=(/x50 /y30 /m1)
+export PLEXAR_THREADS=1
 host=$work/host
 other=$work/other
 make_host "$host" 8000000
@@ -38,14 +39,15 @@ fresh_dir "$d" "$host"
 first_pass_reads=$(awk '/^lseek\(/ { print n; exit } /^read\(/ { n++ }' "$work/trace")
 [ -n "$first_pass_reads" ] || { echo "FAIL: no seek back in the trace"; exit 1; }
 
-# traced SYSCALL:WHEN ACTION: plexar in $d, held for 1 s when one of its
-# threads enters its WHEN-th call of SYSCALL (each thread counts its own:
-# the body may be read by a thread of its own); ACTION runs once the label
-# is on its standard output, which comes before the seek back and
-# everything after it.
+# traced SYSCALL:WHEN ACTION [-f]: plexar in $d, held for 1 s when it
+# enters the WHEN-th call of SYSCALL, or with -f, when any of its threads
+# enters its own WHEN-th call; ACTION runs once the label is on its
+# standard output, which comes before the seek back and everything after
+# it. The runs are single-threaded (PLEXAR_THREADS=1) unless the caller
+# says otherwise: with threads, the body is read by a thread of its own.
 traced() {
-  local at=$1 action=$2 i
-  (cd "$d" && exec strace -f -qq -o /dev/null -e trace="${at%%:*}" \
+  local at=$1 action=$2 follow=${3:-} i
+  (cd "$d" && exec strace $follow -qq -o /dev/null -e trace="${at%%:*}" \
     -e inject="${at%%:*}:delay_enter=1000000:when=${at#*:}" \
     "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
   local pid=$!
@@ -101,10 +103,15 @@ traced lseek:1 rewritten
 expect "rewritten in place between the passes" 1 "File not read" "$changed_cause" "$other"
 
 # Rewritten in place, shorter, during the second pass: the result would be
-# cut short.
+# cut short. Once more with the body read by the parser thread, held at
+# its third read (the main thread's third is in the first pass).
 fresh_dir "$d" "$host"
 traced read:$((first_pass_reads + 3)) rewritten
 expect "rewritten in place during the second pass" 1 "File not read" "$changed_cause" "$other"
+fresh_dir "$d" "$host"
+PLEXAR_THREADS=2 traced read:3 rewritten -f
+expect "rewritten in place during the second pass, 2 workers" 1 "File not read" "$changed_cause" \
+  "$other"
 
 # The same size, other bytes: only the times tell.
 same_size=$work/same_size
@@ -113,6 +120,10 @@ overwritten() { dd if="$same_size" of="$d/jwc_temp.txt" conv=notrunc status=none
 fresh_dir "$d" "$host"
 traced read:$((first_pass_reads + 3)) overwritten
 expect "overwritten in place with as many bytes" 1 "File not read" "$changed_cause" "$same_size"
+fresh_dir "$d" "$host"
+PLEXAR_THREADS=2 traced read:3 overwritten -f
+expect "overwritten in place with as many bytes, 2 workers" 1 "File not read" "$changed_cause" \
+  "$same_size"
 
 # Another program's file in the place of temp.txt while it is synced: it is
 # neither renamed nor removed.

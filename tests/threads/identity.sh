@@ -32,6 +32,9 @@ exe=$(abspath "$4")
 shift 4
 [ -x "$gen" ] && [ -x "$bigfile" ] || skip "no input generators (a Linux build makes them)"
 cases=${PLEXAR_IDENTITY_CASES:-300}
+# Under the address sanitizer the fault library is loaded ahead of its
+# runtime.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 jobs=$(nproc 2>/dev/null || echo 2)
 kept=$(pwd)/identity-failures
 rm -rf "$kept"
