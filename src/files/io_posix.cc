@@ -108,7 +108,7 @@ long sys_read(int fd, void* p, std::size_t n) {
   ssize_t r;
   do r = read(fd, p, n); while (r < 0 && errno == EINTR);
   if (r < 0) note(name_of(fd), "cannot read", errno);
-  return static_cast<long>(r);
+  return files_shared::host_read(fd, p, static_cast<long>(r));
 }
 
 long sys_write(int fd, const void* p, std::size_t n) {
@@ -150,6 +150,7 @@ bool rewind_host(const HostFile* h) {
     note(name_of(h->fd), "cannot seek", errno);
     return false;
   }
+  files_shared::host_rewound();
   return true;
 }
 
@@ -159,14 +160,18 @@ bool check_host(const char* name, const HostFile* h) {
     note(name, "cannot check", errno);
     return false;
   }
-  bool same = stat(name, &now_name) == 0 &&
-              static_cast<uint64_t>(now_name.st_dev) == h->volume &&
-              static_cast<uint64_t>(now_name.st_ino) == h->index &&
-              static_cast<int64_t>(now_fd.st_size) == h->size &&
-              ns_of(now_fd.st_mtim) == h->written && ns_of(now_fd.st_ctim) == h->changed;
-  if (!same) {
-    files_shared::note_changed(name);
+  bool found = stat(name, &now_name) == 0;
+  if (!found && errno != ENOENT && errno != ENOTDIR) {
+    note(name, "cannot check", errno);
     return false;
   }
-  return true;
+  HostFile now = *h;
+  if (found) {
+    now.volume = static_cast<uint64_t>(now_name.st_dev);
+    now.index = static_cast<uint64_t>(now_name.st_ino);
+  }
+  now.size = static_cast<int64_t>(now_fd.st_size);
+  now.written = ns_of(now_fd.st_mtim);
+  now.changed = ns_of(now_fd.st_ctim);
+  return files_shared::same_host(name, h, &now, found);
 }
