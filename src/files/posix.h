@@ -1,15 +1,27 @@
 // What the POSIX files of the file calls share: the lock's open directory,
-// and the host's metadata as the result is given it.
+// the way from the host's name to its file, and the host's metadata as the
+// result is given it.
 #ifndef PLEXAR_FILES_POSIX_H_
 #define PLEXAR_FILES_POSIX_H_
 
 #include "files/files.h"
+#include "files/shared.h"
 
 // The lock on the exchange (lock_posix.cc).
 
 /// The current directory, open and locked for the whole run, or -1 outside
 /// a run; its fsync makes the new name of the result safe.
 int locked_dir();
+
+// The way from the host's name to its file (links_posix.cc).
+
+/// Follows host, relative to the current directory, as the open followed
+/// it: every symbolic link, in every component of the way, relative to the
+/// link's own directory, up to the system's limit on links. The current
+/// directory is told by its identity (device and inode), wherever the way
+/// comes back to it, and result is the name in it that the way must not
+/// pass.
+files_shared::Way way_of(const char* host, const char* result);
 
 // The host's metadata on the result (metadata_posix.cc).
 

@@ -38,14 +38,25 @@ bool still_made(const char* name) {
 bool check_apart(const char* name, const HostFile* h) {
   // jwc_temp.txt may be a link to temp.txt: removing temp.txt would then
   // take the host's drawing with it. What the name itself is counts, not
-  // what a link of that name points to: removing a link loses nothing.
+  // what a link of that name points to: removing a link loses nothing,
+  // unless the way from the host's name to its file passes through it.
   struct stat sb;
   if (lstat(name, &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == h->volume &&
       static_cast<uint64_t>(sb.st_ino) == h->index) {
     files_shared::note_same_file(name);
     return false;
   }
-  return true;
+  if (files_shared::host_name() == nullptr) return true;
+  switch (way_of(files_shared::host_name(), name)) {
+    case files_shared::wy_apart:
+      return true;
+    case files_shared::wy_through:
+      files_shared::note_leads_through(name);
+      return false;
+    case files_shared::wy_unknown:
+      return false;
+  }
+  return false;
 }
 
 bool create_result(const char* name, const HostFile* h, int* fd) {

@@ -50,6 +50,16 @@ void note_not_regular(const char* name);
 void note_same_file(const char* name);
 /// "NAME: cannot create: HOST is a link that leads through it"
 void note_leads_through(const char* name);
+
+/// The way from the host's name to the host's file, as each platform's
+/// check_apart follows it.
+enum Way {
+  wy_apart,    // it does not pass through the result's name
+  wy_through,  // a link of the result's name in the current directory, or
+               // a directory reached by that name, is a step of it
+  wy_unknown,  // it cannot be followed now (another program has changed
+               // it meanwhile): the failure is noted
+};
 /// ".: cannot lock: other runs of plexar kept the directory locked for 30 s"
 void note_lock_held();
 

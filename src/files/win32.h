@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "files/files.h"
+#include "files/shared.h"
 
 // Names and handles (io_win32.cc).
 
@@ -52,6 +53,16 @@ bool remove_stale(const char* name, const wchar_t* w);
 /// Creates w, which must not exist, shared for reading only.
 bool create_new(const char* name, const wchar_t* w, DWORD access, DWORD attributes,
                 SECURITY_ATTRIBUTES* sa, HANDLE* out);
+
+// The way from the host's name to its file (links_win32.cc).
+
+/// Follows host, relative to the current directory, as the system follows
+/// it when it opens it: every symbolic link and junction, in every
+/// component of the way, a relative link in its own directory, up to the
+/// system's limit of 63. The current directory is told by its identity,
+/// wherever the way comes back to it, and result is the name in it that
+/// the way must not pass.
+files_shared::Way way_of(const char* host, const char* result);
 
 // The result file (result_win32.cc).
 
