@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "files/files.h"
+#include "files/posix.h"
 #include "files/shared.h"
 
 using files_shared::forget;
@@ -64,15 +65,18 @@ bool create_output(const char* name, unsigned mode, int* fd) {
     note(name, "cannot remove", errno);
     return false;
   }
-  // Created with the final bits, or narrower under the umask, and only then
-  // set to them exactly: never readable by anyone the host's file is not.
+  // Created open to nobody, and given its bits only once whatever access
+  // list the directory's default list put on it is gone: never readable,
+  // not even for a moment, by anyone the host's file is not. (With a
+  // default list the umask does not apply, and the list's entries are
+  // masked by the bits given at the creation: none.)
   mode_t m = static_cast<mode_t>(mode & 0777);
-  int f = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, m);
+  int f = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0);
   if (f < 0) {
     note(name, "cannot create", errno);
     return false;
   }
-  if (fchmod(f, m) != 0) {
+  if (!drop_access_list(f) || fchmod(f, m) != 0) {
     note(name, "cannot set permissions", errno);
     close(f);
     unlink(name);

@@ -28,9 +28,17 @@ files_shared::Way way_of(const char* host, const char* result);
 /// The permission bits the result is created with: the host's, never
 /// setuid, setgid or sticky.
 unsigned result_mode(const HostFile* h);
-/// Gives the result file fd the host's owner and group and then its
-/// extended attributes, as far as the user's rights and the file system
-/// allow; what they refuse is left out, and that is no failure.
-void take_metadata(int fd, const HostFile* h);
+/// Removes the access list that a directory's default list gave the new
+/// file fd; true when it has none now (also where the file system has no
+/// lists).
+bool drop_access_list(int fd);
+/// Gives the result file fd the host's owner and group, its access list
+/// exactly (or none, as the host has none), and then its other extended
+/// attributes, as far as the user's rights and the file system allow; what
+/// they refuse is left out, and that is no failure, but for the access
+/// list: when the host's cannot be given, the result is left open to its
+/// owner alone, never to more than the host's file. False, with errno,
+/// when not even that can be done.
+bool take_metadata(int fd, const HostFile* h);
 
 #endif  // PLEXAR_FILES_POSIX_H_

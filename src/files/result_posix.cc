@@ -84,7 +84,12 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
   }
   sigprocmask(SIG_SETMASK, &old, nullptr);
   if (!ok) return false;
-  take_metadata(f, h);
+  if (!take_metadata(f, h)) {
+    note(name, "cannot set permissions", errno);
+    close(f);
+    remove_result();
+    return false;
+  }
   files_shared::name_result(f, name);
   *fd = f;
   return true;

@@ -130,10 +130,13 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
   HANDLE hh = handle_of(h->fd);
   SECURITY_DESCRIPTOR sd;
   SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-  bool access = host_access(hh, &sd);
+  if (!result_access(hh, &sd)) {
+    note(name, "cannot set permissions", GetLastError());
+    return false;
+  }
   if (!remove_stale(name, w)) return false;
   HANDLE out;
-  if (!create_made(name, w, result_attributes(h), access ? &sa : nullptr, &out)) return false;
+  if (!create_made(name, w, result_attributes(h), &sa, &out)) return false;
   take_owner(w, hh);
   if (!to_fd(out, _O_WRONLY, fd)) {
     note(name, "cannot create", ERROR_TOO_MANY_OPEN_FILES);

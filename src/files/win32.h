@@ -77,10 +77,12 @@ bool close_fd(int fd, DWORD* err);
 /// that a new file can be given; read-only follows after the replacement.
 DWORD result_attributes(const HostFile* h);
 /// Sets sd up with the access control list of the host's file, open as
-/// host, so that the result is never open to anyone the host's file is
-/// not. False when it cannot be read; the result then gets the directory's
-/// default. sd stays valid until take_owner.
-bool host_access(HANDLE host, SECURITY_DESCRIPTOR* sd);
+/// host, protected from the folder's inheritable entries, so that the
+/// result is open to exactly those the host's file is open to; when the
+/// host's list cannot be read, with a list that opens the result to its
+/// owner alone. False when not even that can be made. sd stays valid until
+/// take_owner.
+bool result_access(HANDLE host, SECURITY_DESCRIPTOR* sd);
 /// Gives the file name the owner and group of the host's file, where the
 /// user may give them (an administrator); nothing otherwise.
 void take_owner(const wchar_t* name, HANDLE host);
