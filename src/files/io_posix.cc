@@ -62,8 +62,15 @@ bool create_output(const char* name, unsigned mode, int* fd) {
   // A stale file (or a link in its place) goes first, so that it neither
   // blocks the run by its permissions nor lets the write land elsewhere.
   if (unlink(name) != 0 && errno != ENOENT) {
-    note(name, "cannot remove", errno);
-    return false;
+    // Where nothing may be removed (a read-only file system) the unlink
+    // fails even when there is nothing to remove: then the creation below
+    // names what stops the run.
+    int e = errno;
+    struct stat sb;
+    if (lstat(name, &sb) == 0 || errno != ENOENT) {
+      note(name, "cannot remove", e);
+      return false;
+    }
   }
   // Created open to nobody, and given its bits only once whatever access
   // list the directory's default list put on it is gone: never readable,

@@ -132,6 +132,10 @@ files_shared::Way way_of(const char* host, const char* result) {
       err = errno;
     }
   }
+  // A way that no longer leads anywhere (another program has removed a
+  // step, or made it loop) cannot lose the drawing by way of the result's
+  // name: every step before the break was looked at.
+  if (w == wy_unknown && (err == ENOENT || err == ENOTDIR || err == ELOOP)) w = wy_apart;
   if (w == wy_unknown) files_shared::note(host, "cannot follow its links", static_cast<unsigned long>(err));
   if (cwd.fd >= 0) close(cwd.fd);
   if (dir.fd >= 0) close(dir.fd);

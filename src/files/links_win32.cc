@@ -224,6 +224,12 @@ files_shared::Way way_of(const char* host, const char* result) {
       w = follow(cwd, has_result, result_id, &err);
     }
   }
+  // A way that no longer leads anywhere (another program has removed a
+  // step, or made it loop) cannot lose the drawing by way of the result's
+  // name: every step before the break was looked at.
+  if (w == wy_unknown && (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND ||
+                          err == ERROR_CANT_RESOLVE_FILENAME))
+    w = wy_apart;
   if (w == wy_unknown) files_shared::note(host, "cannot follow its links", err);
   return w;
 }

@@ -105,7 +105,8 @@ Replaced replace_file(const char* from, const char* to) {
   }
   if (rename(from, to) != 0) {
     files_shared::note_cannot_replace(from, to, errno);
-    files_shared::note_result_in(from);
+    // Not where the result went with its directory.
+    if (still_made(from)) files_shared::note_result_in(from);
     return rp_not_replaced;
   }
   made = 0;

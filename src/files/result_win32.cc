@@ -53,10 +53,15 @@ void mark_for_deletion(HANDLE h) {
   SetFileInformationByHandle(h, FileDispositionInfo, &del, sizeof del);
 }
 
+// Whether the closed result is still there under the name w.
+bool still_made(const wchar_t* w) {
+  Identity id;
+  return identity_of_name(w, &id) && same_identity(id, made_id);
+}
+
 // Removes the closed result if it is still the file this run made.
 void delete_made() {
-  Identity id;
-  if (identity_of_name(made_name, &id) && same_identity(id, made_id)) DeleteFileW(made_name);
+  if (still_made(made_name)) DeleteFileW(made_name);
 }
 
 // Creates the result and notes it as this run's to remove, in one step
@@ -173,7 +178,7 @@ Replaced replace_file(const char* from, const char* to) {
   bool ro = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0;
   if (ro && !SetFileAttributesW(wt, attr & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
     files_shared::note_cannot_replace(from, to, GetLastError());
-    files_shared::note_result_in(from);
+    if (still_made(wf)) files_shared::note_result_in(from);
     return rp_not_replaced;
   }
   // One step that either leaves to as it was or puts from in its place;
@@ -191,7 +196,8 @@ Replaced replace_file(const char* from, const char* to) {
     if (!wait_for_holder(e, wt, &pause)) {
       if (ro) SetFileAttributesW(wt, attr);
       files_shared::note_cannot_replace(from, to, e);
-      files_shared::note_result_in(from);
+      // Not where the result went with its folder.
+      if (still_made(wf)) files_shared::note_result_in(from);
       return rp_not_replaced;
     }
   }

@@ -2,7 +2,8 @@
 # Another program changes the exchange while plexar runs. strace holds
 # plexar for a second at a chosen system call (delay injection), and the
 # test meanwhile puts a new file in the place of jwc_temp.txt by a rename,
-# removes it, rewrites it in place (shorter, or with the same size), cuts
+# removes it or its whole directory, rewrites it in place (shorter, or with
+# the same size), cuts
 # it short, changes only its attributes (the same mode again, an extended
 # attribute, a new hard link), changes a header byte through a shared
 # mapping that leaves its size and times as they were, or puts a file of
@@ -197,6 +198,18 @@ done
   fail "the mapped write left a trace in the times three times: $(tr '\n' ' ' <"$work/writer.out")"
 expect "a header byte changed through a shared mapping between the passes" 1 "File not read" \
   "$changed_cause" "$work/small_changed"
+
+# The directory removed, with both files, just before the rename: the
+# replacement fails, and the line does not say that the result is in
+# temp.txt, which went with the directory.
+gone() { rm -rf "$d"; }
+fresh
+traced rename:1 gone
+why=
+[ "$status" -eq 255 ] || why="status $status, expected 255"
+cmp -s "$d.err" <(echo "plexar: cannot replace jwc_temp.txt with temp.txt: No such file or directory") ||
+  why="$why; stderr: \"$(head -c 200 "$d.err")\""
+verdict "the directory removed before the rename" "$why"
 
 # Another program's file in the place of temp.txt while it is synced: it is
 # neither renamed nor removed.

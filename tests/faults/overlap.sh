@@ -108,7 +108,7 @@ if hold 40; then
   why=
   [ "$status" -eq 1 ] || why="status $status, expected 1"
   ends_with "$d.out" $'File not open\n' || why="$why; stdout does not end with \"File not open\""
-  cmp -s "$d.err" <(echo "plexar: .: cannot lock: another run of plexar has held it for 30 s") ||
+  cmp -s "$d.err" <(echo "plexar: .: cannot lock: other runs of plexar kept the directory locked for 30 s") ||
     why="$why; stderr: \"$(head -c 200 "$d.err")\""
   cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt changed"
   [ -e "$d/temp.txt" ] && why="$why; temp.txt made"

@@ -93,7 +93,7 @@ if exchange 40000; then
   why=
   [ "$status" -eq 1 ] || why="status $status, expected 1"
   grep -q 'File not open$' "$dir.out" || why="$why; no \"File not open\""
-  cmp -s "$dir.err" <(echo "plexar: .: cannot lock: another run of plexar has held it for 30 s") ||
+  cmp -s "$dir.err" <(echo "plexar: .: cannot lock: other runs of plexar kept the directory locked for 30 s") ||
     why="$why; stderr: \"$(head -c 200 "$dir.err")\""
   cmp -s "$dir/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt changed"
   [ -e "$dir/temp.txt" ] && why="$why; temp.txt made"
