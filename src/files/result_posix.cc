@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +26,20 @@ volatile sig_atomic_t made = 0;
 dev_t made_dev;
 ino_t made_ino;
 const char* made_name = nullptr;
+
+// Blocks every signal, the C library's own too, which its sigfillset
+// leaves out (they end the process as well): the system call beneath
+// sigprocmask (Linux), with the kernel's 64-bit set. Returns the mask as
+// it was.
+uint64_t block_every_signal() {
+  uint64_t all = ~uint64_t{0}, old = 0;
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, &old, sizeof all);
+  return old;
+}
+
+void restore_signals(uint64_t old) {
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &old, nullptr, sizeof old);
+}
 
 // Whether name is still the file this run made. lstat is
 // async-signal-safe.
@@ -64,9 +79,7 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
   struct stat sb;
   // No signal may end the run between the creation and the note that the
   // file is this run's to remove.
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
+  uint64_t old = block_every_signal();
   int f = -1;
   bool ok = create_output(name, result_mode(h), &f);
   if (ok) {
@@ -82,7 +95,7 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
       ok = false;
     }
   }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  restore_signals(old);
   if (!ok) return false;
   if (!take_metadata(f, h)) {
     note(name, "cannot set permissions", errno);
