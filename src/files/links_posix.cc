@@ -2,12 +2,12 @@
 // symbolic link followed as the open followed it, to tell whether the way
 // passes through the result's name in the current directory.
 
-#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "files/posix.h"
@@ -30,38 +30,77 @@ bool same_entry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// A directory open to look up names in, with its identity. O_PATH needs
-// only the search permission that the open itself needed.
-struct Dir {
-  int fd;
-  struct stat id;
-};
-
-bool enter(Dir* d, int at, const char* name) {
-  int f = openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (f < 0) return false;
-  if (fstat(f, &d->id) != 0) {
-    close(f);
-    return false;
-  }
-  if (d->fd >= 0) close(d->fd);
-  d->fd = f;
-  return true;
-}
-
 // The path still to follow: the host's name at first, then a link's
 // target with the rest of the way behind it.
 char way[2 * PATH_MAX + 2];
 char target[PATH_MAX + 1];
 
-// Follows the way from dir. wy_unknown with the system's reason in *err.
-files_shared::Way follow(Dir* dir, const Dir& cwd, const char* result, int* err) {
-  struct stat result_entry;
-  bool has_result = fstatat(cwd.fd, result, &result_entry, AT_SYMLINK_NOFOLLOW) == 0;
+// The directory the walk has come to, as a path of directories that are
+// no links, so that the system reads it as the walk does: "." at first,
+// ".." after it where the walk goes above, "/" for the root. Taking a
+// name off its end is then the same as its "..". No descriptor is used:
+// a run short of them fails where it would fail anyway, at a file.
+struct Dir {
+  char path[PATH_MAX];
+  std::size_t len;
+};
+Dir dir;
+char entry_path[PATH_MAX];
+
+void dir_set(const char* p) {
+  std::strcpy(dir.path, p);
+  dir.len = std::strlen(p);
+}
+
+bool dir_add(const char* name) {
+  std::size_t n = std::strlen(name);
+  bool root = dir.len == 1 && dir.path[0] == '/';
+  if (dir.len + (root ? 0 : 1) + n + 1 > sizeof dir.path) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  if (!root) dir.path[dir.len++] = '/';
+  std::memcpy(dir.path + dir.len, name, n + 1);
+  dir.len += n;
+  return true;
+}
+
+// The parent directory.
+bool dir_up() {
+  if (dir.len == 1 && dir.path[0] == '/') return true;
+  const char* slash = std::strrchr(dir.path, '/');
+  const char* last = slash != nullptr ? slash + 1 : dir.path;
+  if (std::strcmp(last, ".") == 0 || std::strcmp(last, "..") == 0) return dir_add("..");
+  // A name, always behind a slash: "./a", "/a", "../a".
+  dir.len = static_cast<std::size_t>(slash - dir.path);
+  if (dir.len == 0) dir.len = 1;  // "/a" up is "/"
+  dir.path[dir.len] = '\0';
+  return true;
+}
+
+// The entry name in the directory, as a path.
+const char* entry(const char* name) {
+  int n = std::snprintf(entry_path, sizeof entry_path, "%s/%s", dir.path, name);
+  if (n < 0 || static_cast<std::size_t>(n) >= sizeof entry_path) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  return entry_path;
+}
+
+// Follows the way from the current directory. wy_unknown with the
+// system's reason in errno.
+files_shared::Way follow(const char* result) {
+  struct stat cwd, result_entry, here;
+  if (stat(".", &cwd) != 0) return wy_unknown;
+  bool has_result = lstat(result, &result_entry) == 0;
   long links = 0, limit = link_limit();
+  dir_set(".");
+  if (stat(dir.path, &here) != 0) return wy_unknown;
   for (char* rest = way;;) {
     if (*rest == '/') {
-      if (!enter(dir, AT_FDCWD, "/")) break;
+      dir_set("/");
+      if (stat(dir.path, &here) != 0) return wy_unknown;
       while (*rest == '/') rest++;
     }
     // The next name of the way; rest then points past it and its slashes.
@@ -78,31 +117,32 @@ files_shared::Way follow(Dir* dir, const Dir& cwd, const char* result, int* err)
       continue;
     }
     if (std::strcmp(name, "..") == 0) {
-      if (!enter(dir, dir->fd, "..")) break;
+      if (!dir_up() || stat(dir.path, &here) != 0) return wy_unknown;
       if (last) return wy_apart;
       continue;
     }
-    struct stat entry;
-    if (fstatat(dir->fd, name, &entry, AT_SYMLINK_NOFOLLOW) != 0) break;
+    const char* p = entry(name);
+    struct stat sb;
+    if (p == nullptr || lstat(p, &sb) != 0) return wy_unknown;
     // The result's name in the current directory, or the same entry under
     // another spelling (a file system that ignores case).
-    if (same_entry(dir->id, cwd.id) &&
-        (std::strcmp(name, result) == 0 || (has_result && same_entry(entry, result_entry))))
+    if (same_entry(here, cwd) &&
+        (std::strcmp(name, result) == 0 || (has_result && same_entry(sb, result_entry))))
       return wy_through;
-    if (S_ISLNK(entry.st_mode)) {
+    if (S_ISLNK(sb.st_mode)) {
       if (++links > limit) {
         errno = ELOOP;
-        break;
+        return wy_unknown;
       }
-      ssize_t n = readlinkat(dir->fd, name, target, sizeof target - 1);
-      if (n < 0) break;
+      ssize_t n = readlink(p, target, sizeof target - 1);
+      if (n < 0) return wy_unknown;
       // The target, then what was left of the way, in the link's own
       // directory.
       std::size_t len = static_cast<std::size_t>(n);
       std::size_t rest_len = std::strlen(rest);
       if (len + 1 + rest_len + 1 > sizeof way) {
         errno = ENAMETOOLONG;
-        break;
+        return wy_unknown;
       }
       std::memmove(way + len + 1, rest, rest_len + 1);
       std::memcpy(way, target, len);
@@ -111,33 +151,30 @@ files_shared::Way follow(Dir* dir, const Dir& cwd, const char* result, int* err)
       continue;
     }
     if (last) return wy_apart;
-    if (!enter(dir, dir->fd, name)) break;
+    if (!S_ISDIR(sb.st_mode)) {
+      errno = ENOTDIR;
+      return wy_unknown;
+    }
+    if (!dir_add(name)) return wy_unknown;
+    here = sb;
   }
-  *err = errno;
-  return wy_unknown;
 }
 
 }  // namespace
 
 files_shared::Way way_of(const char* host, const char* result) {
-  Dir cwd = {-1, {}};
-  Dir dir = {-1, {}};
   files_shared::Way w = wy_unknown;
   int err = ENAMETOOLONG;
   if (std::strlen(host) < sizeof way) {
     std::strcpy(way, host);
-    if (enter(&cwd, AT_FDCWD, ".") && enter(&dir, AT_FDCWD, ".")) {
-      w = follow(&dir, cwd, result, &err);
-    } else {
-      err = errno;
-    }
+    w = follow(result);
+    err = errno;
   }
   // A way that no longer leads anywhere (another program has removed a
   // step, or made it loop) cannot lose the drawing by way of the result's
   // name: every step before the break was looked at.
   if (w == wy_unknown && (err == ENOENT || err == ENOTDIR || err == ELOOP)) w = wy_apart;
-  if (w == wy_unknown) files_shared::note(host, "cannot follow its links", static_cast<unsigned long>(err));
-  if (cwd.fd >= 0) close(cwd.fd);
-  if (dir.fd >= 0) close(dir.fd);
+  if (w == wy_unknown)
+    files_shared::note(host, "cannot follow its links", static_cast<unsigned long>(err));
   return w;
 }

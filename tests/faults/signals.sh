@@ -112,6 +112,8 @@ for sig in "${signals[@]}"; do
     [0-9]*) number=$sig ;;
     *) number=$(kill -l "$sig") ;;
   esac
+  # What the process has done with its signals, to tell a failure's cause.
+  dispositions=$(grep -E '^Sig(Blk|Ign|Cgt)' "/proc/$pid/status" 2>/dev/null | tr '\t\n' '  ')
   kill -n "$number" "$pid"
   why=
   if ! ended; then
@@ -119,7 +121,8 @@ for sig in "${signals[@]}"; do
     kill -KILL "$pid" 2>/dev/null
   else
     want=$((128 + number))
-    [ "$(cat "$work/status")" = "$want" ] || why="status $(cat "$work/status"), expected $want"
+    [ "$(cat "$work/status")" = "$want" ] ||
+      why="status $(cat "$work/status"), expected $want (before the signal: $dispositions)"
     cursor_is 1 || why="$why; the cursor is hidden after the signal"
     [ -e "$d/temp.txt" ] && why="$why; a temp.txt of $(stat -c %s "$d/temp.txt") bytes left behind"
     cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt is not the host's"
