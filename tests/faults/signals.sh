@@ -12,11 +12,16 @@
 # it again and draws the status line anew over what was written on it
 # meanwhile.
 #
-#   signals.sh PLEXAR
+# plexar runs with every signal at its default action
+# (plexar_default_signals): a caller such as GNU make hands 32 and 33 down
+# ignored, and plexar leaves a signal ignored that its caller ignores.
+#
+#   signals.sh DEFAULT_SIGNALS PLEXAR
 set -u
 . "$(dirname "$0")/lib.sh"
 need_tool tmux
-plexar=$(abspath "$1")
+defaults=$(abspath "$1")
+plexar=$(abspath "$2")
 cmd=("$plexar")
 host=$work/host
 make_host "$host" 2000000
@@ -63,7 +68,7 @@ start() {
   mkdir "$d"
   cp "$host" "$d/jwc_temp.txt"
   t kill-session -t run >/dev/null 2>&1
-  t new-session -d -s run -x 80 -y 25 "bash '$work/pane.sh' '$d' '$plexar' ${args[*]}"
+  t new-session -d -s run -x 80 -y 25 "bash '$work/pane.sh' '$d' ${start_defaults:-$defaults} '$plexar' ${args[*]}"
   local i
   for i in $(seq 3000); do
     [ -s "$work/pid" ] && [ -e "$d/temp.txt" ] && [ "$(stat -c %s "$d/temp.txt")" -gt 4000000 ] && break
@@ -130,13 +135,19 @@ for sig in "${signals[@]}"; do
   verdict "SIG$sig" "$why"
 done
 
-# Ignored on purpose: the run goes on to its result.
-for sig in PIPE XFSZ; do
+# Ignored on purpose, or ignored by the caller (as GNU make ignores 32),
+# which plexar leaves as it is: the run goes on to its result.
+for sig in PIPE XFSZ 32; do
+  if [ "$sig" = 32 ]; then start_defaults="$defaults -i 32"; else start_defaults=$defaults; fi
   if ! start; then
     fail "SIG$sig: plexar did not get to write 4 MB"
     continue
   fi
-  kill -s "$sig" "$pid"
+  case $sig in
+    [0-9]*) number=$sig ;;
+    *) number=$(kill -l "$sig") ;;
+  esac
+  kill -n "$number" "$pid"
   why=
   if ! ended; then
     why="plexar did not end"
@@ -148,6 +159,7 @@ for sig in PIPE XFSZ; do
   fi
   verdict "SIG$sig ignored" "$why"
 done
+start_defaults=$defaults
 
 # Stopped and continued: the cursor is shown while stopped; the status line,
 # written over meanwhile, is drawn again, the cursor hidden; then SIGTERM
