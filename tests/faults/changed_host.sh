@@ -36,7 +36,6 @@ make_host "$other" 3000000
 result=$work/result
 reference "$host" "$result" "${args[@]}"
 d=$work/run
-label=$(printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ')
 
 fresh() {
   rm -rf "$d" "$d.out" "$d.err"
@@ -52,20 +51,22 @@ first_pass_reads=$(awk '/^lseek\(/ { print n; exit } /^read\(/ { n++ }' "$work/t
 [ -n "$first_pass_reads" ] || { echo "FAIL: no seek back in the trace"; exit 1; }
 
 # traced SYSCALL:WHEN ACTION: plexar in $d, held for 1 s when it enters the
-# WHEN-th call of SYSCALL; ACTION runs once the label is on its standard
-# output, which comes before the seek back and everything after it.
+# WHEN-th call of SYSCALL; ACTION runs once strace has written that call's
+# beginning, that is while plexar is held there.
 traced() {
   local at=$1 action=$2 i
-  (cd "$d" && exec strace -qq -o /dev/null -e trace="${at%%:*}" \
-    -e inject="${at%%:*}:delay_enter=1000000:when=${at#*:}" \
+  local call=${at%%:*} when=${at#*:}
+  rm -f "$work/held"
+  (cd "$d" && exec strace -qq -o "$work/held" -e trace="$call" \
+    -e inject="$call:delay_enter=1000000:when=$when" \
     "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
   local pid=$!
-  for i in $(seq 200); do
-    LC_ALL=C grep -qaF "$label" "$d.out" 2>/dev/null && break
-    sleep 0.02
+  for i in $(seq 2000); do
+    [ "$(grep -c "^$call(" "$work/held" 2>/dev/null)" -ge "$when" ] && break
+    sleep 0.005
   done
-  # The reads and writes before the delayed call take a few milliseconds.
-  sleep 0.3
+  [ "$(grep -c "^$call(" "$work/held" 2>/dev/null)" -ge "$when" ] ||
+    echo "plexar did not reach $call number $when in 10 s"
   $action
   wait "$pid"
   status=$?
