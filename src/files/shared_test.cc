@@ -26,7 +26,9 @@ uint64_t digest_in_pieces(const std::string& s, std::size_t piece) {
 
 std::string sample(std::size_t n) {
   std::string s;
-  for (std::size_t k = 0; k < n; k++) s += static_cast<char>("hp2 100 30\r\n#"[k % 13] + k / 13 % 3);
+  const char pattern[] = "hp2 100 30\r\n#";
+  for (std::size_t k = 0; k < n; k++)
+    s += static_cast<char>(pattern[k % 13] + static_cast<char>(k / 13 % 3));
   return s;
 }
 
