@@ -76,7 +76,8 @@ bool look_at(const wchar_t* name, Identity* id, bool* link, wchar_t* target, std
   bool ok = identity_of(h, id) &&
             GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag);
   *link = ok && (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
-          (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK || tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
+          (tag.ReparseTag == IO_REPARSE_TAG_SYMLINK ||
+           tag.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT);
   if (*link) {
     DWORD got = 0;
     ok = DeviceIoControl(h, FSCTL_GET_REPARSE_POINT, nullptr, 0, data, sizeof data, &got,
