@@ -2,19 +2,26 @@
 # Another program changes the exchange while plexar runs. strace holds
 # plexar for a second at a chosen system call (delay injection), and the
 # test meanwhile puts a new file in the place of jwc_temp.txt by a rename,
-# rewrites jwc_temp.txt in place (shorter, or with the same size), or
-# puts a file of its own in the place of temp.txt. plexar reads both passes
-# from the file it opened first, checks before the replacement that the
-# name still refers to that file, unchanged, and that temp.txt is still its
-# own: if not, "File not read" (or "File not written"), status 1, its own
-# temp.txt removed, and what the other program made left exactly as it made
-# it. Held the same way with nothing changed, the run succeeds.
+# removes it or its whole directory, rewrites it in place (shorter, or with
+# the same size), cuts
+# it short, changes only its attributes (the same mode again, an extended
+# attribute, a new hard link), changes a header byte through a shared
+# mapping that leaves its size and times as they were, or puts a file of
+# its own in the place of temp.txt. plexar reads both passes from the file
+# it opened first, checks that the second pass reads the first pass's
+# bytes again, and before the replacement that the name still refers to
+# that file, unchanged, and that temp.txt is still its own: if not, "File
+# not read" (or "File not written"), status 1, the line on standard error
+# that says what the other program did, its own temp.txt removed, and what
+# the other program made left exactly as it made it. Held the same way with
+# nothing changed, the run succeeds.
 #
-#   changed_host.sh PLEXAR
+#   changed_host.sh MAPPED_WRITER PLEXAR
 set -u
 . "$(dirname "$0")/lib.sh"
-need_tool strace
-plexar=$(abspath "$1")
+need_tool strace setfattr truncate
+writer=$(abspath "$1")
+plexar=$(abspath "$2")
 strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 strace -o /dev/null -e inject=getpid:delay_enter=1 true 2>/dev/null ||
   skip "this strace cannot delay a system call"
@@ -29,7 +36,6 @@ make_host "$other" 3000000
 result=$work/result
 reference "$host" "$result" "${args[@]}"
 d=$work/run
-label=$(printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ')
 
 # The number of reads plexar makes before it seeks back for the second pass
 # (the loader's, the sanitizer's and the header scan's), from one traced run.
@@ -39,34 +45,43 @@ first_pass_reads=$(awk '/^lseek\(/ { print n; exit } /^read\(/ { n++ }' "$work/t
 [ -n "$first_pass_reads" ] || { echo "FAIL: no seek back in the trace"; exit 1; }
 
 # traced SYSCALL:WHEN ACTION: plexar in $d, held for 1 s when it enters the
-# WHEN-th call of SYSCALL; ACTION runs once the label is on its standard
-# output, which comes before the seek back and everything after it.
+# WHEN-th call of SYSCALL; ACTION runs once strace has written that call's
+# beginning, that is while plexar is held there.
 traced() {
   local at=$1 action=$2 i
-  (cd "$d" && exec strace -qq -o /dev/null -e trace="${at%%:*}" \
-    -e inject="${at%%:*}:delay_enter=1000000:when=${at#*:}" \
+  local call=${at%%:*} when=${at#*:}
+  rm -f "$work/held"
+  (cd "$d" && exec strace -qq -o "$work/held" -e trace="$call" \
+    -e inject="$call:delay_enter=1000000:when=$when" \
     "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
   local pid=$!
-  for i in $(seq 200); do
-    LC_ALL=C grep -qaF "$label" "$d.out" 2>/dev/null && break
-    sleep 0.02
+  for i in $(seq 2000); do
+    [ "$(grep -c "^$call(" "$work/held" 2>/dev/null)" -ge "$when" ] && break
+    sleep 0.005
   done
-  # The reads and writes before the delayed call take a few milliseconds.
-  sleep 0.3
+  [ "$(grep -c "^$call(" "$work/held" 2>/dev/null)" -ge "$when" ] ||
+    echo "plexar did not reach $call number $when in 10 s"
   $action
   wait "$pid"
   status=$?
 }
 
 changed_cause="plexar: jwc_temp.txt: not replaced: another program has changed it since plexar opened it"
+attributes_cause="plexar: jwc_temp.txt: not replaced: another program has changed its attributes since plexar opened it"
+replaced_cause="plexar: jwc_temp.txt: not replaced: another program has put another file in its place since plexar opened it"
+removed_cause="plexar: jwc_temp.txt: not replaced: another program has removed it since plexar opened it"
 
 # expect NAME STATUS MESSAGE CAUSE JWC [TEMP]: the outcome (ended_with),
-# with jwc_temp.txt and (given) temp.txt byte for byte as those files; no
-# temp.txt otherwise.
+# with jwc_temp.txt and (given) temp.txt byte for byte as those files (JWC
+# "-": no jwc_temp.txt at all); no temp.txt otherwise.
 expect() {
   local name=$1 jwc=$5 temp=${6:-} why
   why=$(ended_with "$d" "$2" "$3" "$4")
-  cmp -s "$d/jwc_temp.txt" "$jwc" || why="$why; jwc_temp.txt is not $(basename "$jwc")"
+  if [ "$jwc" = - ]; then
+    [ -e "$d/jwc_temp.txt" ] && why="$why; there is a jwc_temp.txt"
+  else
+    cmp -s "$d/jwc_temp.txt" "$jwc" || why="$why; jwc_temp.txt is not $(basename "$jwc")"
+  fi
   if [ -n "$temp" ]; then
     cmp -s "$d/temp.txt" "$temp" || why="$why; temp.txt is not $(basename "$temp")"
   else
@@ -89,7 +104,12 @@ expect "held in the second pass, nothing changed" 0 "" "" "$result"
 renamed() { cp "$other" "$d/new" && mv "$d/new" "$d/jwc_temp.txt"; }
 fresh_dir "$d" "$host"
 traced lseek:1 renamed
-expect "replaced by a rename between the passes" 1 "File not read" "$changed_cause" "$other"
+expect "replaced by a rename between the passes" 1 "File not read" "$replaced_cause" "$other"
+
+removed() { rm "$d/jwc_temp.txt"; }
+fresh_dir "$d" "$host"
+traced lseek:1 removed
+expect "removed between the passes" 1 "File not read" "$removed_cause" -
 
 # Rewritten in place between the passes: the second pass would read the new
 # body behind the old header.
@@ -111,6 +131,72 @@ overwritten() { dd if="$same_size" of="$d/jwc_temp.txt" conv=notrunc status=none
 fresh_dir "$d" "$host"
 traced read:$((first_pass_reads + 3)) overwritten
 expect "overwritten in place with as many bytes" 1 "File not read" "$changed_cause" "$same_size"
+
+# Cut short between the passes: in the header, so that the second pass
+# would find no separator; in the body the first pass read; in the body
+# beyond it. Each is a change, and says so.
+for cut in 0 40 1000 1000000; do
+  head -c "$cut" "$host" >"$work/cut"
+  cut_short() { truncate -s "$cut" "$d/jwc_temp.txt"; }
+  fresh_dir "$d" "$host"
+  traced lseek:1 cut_short
+  expect "cut to $cut bytes between the passes" 1 "File not read" "$changed_cause" "$work/cut"
+done
+
+# Only the attributes change: the run still gives up, and says why.
+same_mode() { chmod "$(stat -c %a "$d/jwc_temp.txt")" "$d/jwc_temp.txt"; }
+an_attribute() { setfattr -n user.plexar.test -v changed "$d/jwc_temp.txt"; }
+a_hard_link() { ln "$d/jwc_temp.txt" "$d/another_name"; }
+for change in same_mode an_attribute a_hard_link; do
+  fresh_dir "$d" "$host"
+  traced lseek:1 "$change"
+  expect "$change between the passes" 1 "File not read" "$attributes_cause" "$host"
+done
+
+# A header byte changed between the passes through a shared mapping whose
+# page was already dirty when plexar opened the file: the size and the
+# times stay as they were, and only the bytes tell. The steps would come
+# from hp2 100 30, the copied header would say hp2 170 30.
+small=$work/small
+printf 'plexar mapped fixture\r\nhs 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 30\r\n#\r\n10 10 20 10\r\nci 5 5 2.5\r\n' >"$small"
+sed 's/hp2 100 30/hp2 170 30/' "$small" >"$work/small_changed"
+mapped() {
+  touch "$d.go"
+  wait "$writer_pid"
+}
+for attempt in 1 2 3; do
+  rm -rf "$d" "$d.out" "$d.err" "$d.go"
+  mkdir "$d"
+  cp "$small" "$d/jwc_temp.txt"
+  "$writer" "$d/jwc_temp.txt" "hp2 100 30" "hp2 170 30" "$d.go" >"$work/writer.out" &
+  writer_pid=$!
+  for i in $(seq 500); do
+    grep -q '^ready' "$work/writer.out" && break
+    sleep 0.01
+  done
+  traced lseek:1 mapped
+  # The case shows the fault only if the mapped write left no trace (the
+  # system may write a dirty page back meanwhile, and the next write to it
+  # then sets the times).
+  [ "$(sed -n 's/^ready //p' "$work/writer.out")" = "$(sed -n 's/^changed //p' "$work/writer.out")" ] && break
+  echo "attempt $attempt: the mapped write changed the times: $(tr '\n' ' ' <"$work/writer.out")"
+done
+[ "$(sed -n 's/^ready //p' "$work/writer.out")" = "$(sed -n 's/^changed //p' "$work/writer.out")" ] ||
+  fail "the mapped write left a trace in the times three times: $(tr '\n' ' ' <"$work/writer.out")"
+expect "a header byte changed through a shared mapping between the passes" 1 "File not read" \
+  "$changed_cause" "$work/small_changed"
+
+# The directory removed, with both files, just before the rename: the
+# replacement fails, and the line does not say that the result is in
+# temp.txt, which went with the directory.
+gone() { rm -rf "$d"; }
+fresh_dir "$d" "$host"
+traced rename:1 gone
+why=
+[ "$status" -eq 255 ] || why="status $status, expected 255"
+cmp -s "$d.err" <(echo "plexar: cannot replace jwc_temp.txt with temp.txt: No such file or directory") ||
+  why="$why; stderr: \"$(head -c 200 "$d.err")\""
+verdict "the directory removed before the rename" "$why"
 
 # Another program's file in the place of temp.txt while it is synced: it is
 # neither renamed nor removed.
