@@ -126,8 +126,8 @@ for chain in file folder; do
   run
   c="jwc_temp.txt -> $first by way of the link temp.txt"
   if [ "$status" -eq 1 ]; then pass; else fail "$c: exit status $status, expected 1"; fi
-  if grep -q 'File not open$' "$dir/.stdout"; then pass; else fail "$c: no \"File not open\""; fi
-  if [ "$(cat "$dir/.stderr")" = "$want" ]; then pass; else fail "$c: stderr: \"$(head -c 200 "$dir/.stderr")\""; fi
+  if grep -q 'File not open$' "$dir.out"; then pass; else fail "$c: no \"File not open\""; fi
+  if [ "$(cat "$dir.err")" = "$want" ]; then pass; else fail "$c: stderr: \"$(head -c 200 "$dir.err")\""; fi
   if [ "$(readlink "$dir/jwc_temp.txt")" = "$first" ] && [ -L "$dir/temp.txt" ]; then pass; else
     fail "$c: a link was removed"; fi
   if cmp -s "$fixture/jwc_temp.txt" "$work/outside/X"; then pass; else fail "$c: the drawing changed"; fi
