@@ -50,12 +50,16 @@ test-asan:
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# The fuzz targets as libFuzzer binaries (clang), each run for FUZZ_TIME
-# seconds from its committed corpus.
+# The fuzz targets as libFuzzer binaries (clang), run side by side for
+# FUZZ_TIME seconds each from their committed corpora. Edges only, without
+# libFuzzer's tracing of comparisons: that took a third of the time of every
+# execution, and the targets' generator and dictionaries give the words it
+# would have found.
 FUZZ_TIME ?= 60
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp
 .PHONY: fuzz
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DPLEXAR_TESTS=OFF -DPLEXAR_LIBFUZZER=ON "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $(SAN_FLAGS)"
-	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz run_fuzz
+	  -DPLEXAR_TESTS=OFF -DPLEXAR_LIBFUZZER=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS) $(SAN_FLAGS)"
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz run_fuzz options_fuzz
 	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_TIME)
