@@ -83,6 +83,8 @@ void hold_lock(bool held);
 /// the rest). One hook at a time; nullptr removes it.
 void on_call(Call c, int nth, void (*fn)());
 
+/// Whether a run of this process holds the lock on the exchange.
+bool lock_taken();
 /// How many calls of kind c have been made since the reset.
 int calls(Call c);
 /// The kind of the first call that failed as planned, or mc_count when none

@@ -48,12 +48,11 @@ bool open_input(const char* name, int* fd, unsigned* mode) {
 bool create_output(const char* name, unsigned mode, int* fd) {
   // A stale file goes first, as on POSIX systems.
   int err = memory_store::begin_call(memory_files::mc_remove);
-  if (err == 0) {
-    memory_store::unbind(name);
-  } else if (memory_store::find(name)) {
+  if (err != 0 && err != ENOENT) {
     note(name, "cannot remove", static_cast<unsigned long>(err));
     return false;
   }
+  memory_store::unbind(name);
   err = memory_store::begin_call(memory_files::mc_create);
   NodeRef n;
   int f = -1;

@@ -2,6 +2,7 @@
 // another run holds it or the call is to fail.
 
 #include "files/files.h"
+#include "files/memory.h"
 #include "files/memory_store.h"
 #include "files/shared.h"
 
@@ -29,3 +30,5 @@ bool lock_exchange() {
 }
 
 void unlock_exchange() { locked = false; }
+
+bool memory_files::lock_taken() { return locked; }
