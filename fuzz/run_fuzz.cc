@@ -487,7 +487,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (s.write_limit != 0 && s.write_limit < 257) s.write_limit = 4096;
   }
 
-  // Many copies of a large file take long and find nothing new.
+  // Many copies of a large file take long and find nothing new: the output
+  // is kept to some hundred kilobytes.
   {
     std::vector<char*> argv;
     static std::string kept[8];
@@ -500,14 +501,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     argv.push_back(nullptr);
     Options o;
     if (parse_options(static_cast<int>(argv.size() - 1), argv.data(), &o) == ps_run) {
+      // Each copy of a token is at most 14 bytes, but the rest of a line.
       double copies = (std::max(0, int{o.noxi}) + 1.0) * (std::max(0, int{o.noyi}) + 1.0);
-      if (copies * static_cast<double>(s.host.size() + 64) > 4e6) return 0;
+      double tokens = 1;
+      for (std::size_t i = 0; i < s.host.size(); i++) {
+        bool space = s.host[i] == ' ' || (s.host[i] >= 0x09 && s.host[i] <= 0x0D);
+        bool after_space = i == 0 || s.host[i - 1] == ' ' || (s.host[i - 1] >= 0x09 && s.host[i - 1] <= 0x0D);
+        if (!space && after_space) tokens++;
+      }
+      if (copies * tokens * 14 > 4e5) return 0;
     }
   }
 
   // RUN_FUZZ_TRACE=1 shows each run's outcome, for a look at a replay.
   static const bool trace = std::getenv("RUN_FUZZ_TRACE") != nullptr;
   const Result clean = run(s, false);
+  if (trace)
+    for (const std::string& a : s.args) std::fprintf(stderr, "argument [%s]\n", a.c_str());
   if (trace) std::fprintf(stderr, "clean %d [%s] causes [%s] host %zu\n", clean.status, clean.out.c_str(), clean.causes.c_str(), s.host.size());
   check_promise(s, clean);
   check_setup(s, clean);
