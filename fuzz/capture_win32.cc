@@ -1,5 +1,7 @@
 // The capture on Windows: the C runtime's descriptors 1 and 2 are pointed
-// at temporary files for the call and given back afterwards.
+// at temporary files for the call and given back afterwards. The file and
+// the descriptor pointed at it share one file position, so each call's
+// text is read from where the last one ended.
 
 #include <fcntl.h>
 #include <io.h>
@@ -15,6 +17,7 @@ struct Stream {
   int fd;
   std::FILE* file = nullptr;
   int saved = -1;
+  long start = 0;  // where this call's text begins
 };
 Stream out_stream{1}, err_stream{2};
 
@@ -32,19 +35,26 @@ void start(Stream* s, std::FILE* std_stream) {
     _setmode(s->fd, _O_BINARY);
   }
   std::fflush(std_stream);
-  if (_chsize(_fileno(s->file), 0) != 0) die("cannot empty the file");
-  if (_dup2(_fileno(s->file), s->fd) != 0) die("cannot redirect");
+  const int f = _fileno(s->file);
+  s->start = _lseek(f, 0, SEEK_END);
+  if (s->start < 0) die("cannot tell");
+  // Emptied only now and then.
+  if (s->start > (1L << 20)) {
+    if (_chsize(f, 0) != 0 || _lseek(f, 0, SEEK_SET) != 0) die("cannot empty the file");
+    s->start = 0;
+  }
+  if (_dup2(f, s->fd) != 0) die("cannot redirect");
 }
 
 void stop(Stream* s, std::FILE* std_stream, std::string* text) {
   std::fflush(std_stream);
   if (_dup2(s->saved, s->fd) != 0) die("cannot give the stream back");
   text->clear();
-  if (_lseek(_fileno(s->file), 0, SEEK_SET) != 0) die("cannot read back");
+  const int f = _fileno(s->file);
+  if (_lseek(f, s->start, SEEK_SET) != s->start) die("cannot read back");
   char buf[1 << 14];
   int n;
-  while ((n = _read(_fileno(s->file), buf, sizeof buf)) > 0)
-    text->append(buf, static_cast<std::size_t>(n));
+  while ((n = _read(f, buf, sizeof buf)) > 0) text->append(buf, static_cast<std::size_t>(n));
   if (n < 0) die("cannot read back");
 }
 

@@ -48,6 +48,8 @@ bool open_input(const char* name, int* fd, unsigned* mode) {
 bool create_output(const char* name, unsigned mode, int* fd) {
   // A stale file goes first, as on POSIX systems.
   int err = memory_store::begin_call(memory_files::mc_remove);
+  NodeRef stale = memory_store::find(name);
+  if (err == 0 && stale && !stale->regular) err = EISDIR;  // as unlink refuses a directory
   if (err != 0 && err != ENOENT) {
     note(name, "cannot remove", static_cast<unsigned long>(err));
     return false;
