@@ -105,7 +105,7 @@ std::string group_value(Bytes* b) {
   }
 }
 
-std::string rest(const Style& st, Bytes* b) {
+std::string rest(Bytes* b) {
   switch (b->below(8)) {
     case 0:
       return "";
@@ -118,7 +118,6 @@ std::string rest(const Style& st, Bytes* b) {
     default:
       return " " + text(b, b->below(40));
   }
-  (void)st;
 }
 
 void header(std::string* s, const Style& st, Bytes* b) {
@@ -201,7 +200,7 @@ void body(std::string* s, const Style& st, Bytes* b) {
         if (b->below(4) == 0) *s += text(b, 1 + b->below(4));  // a longer token
         unsigned n = b->below(8) == 0 ? b->below(3) : 2;
         for (unsigned k = 0; k < n; k++) *s += gap(st, b) + number(b);
-        *s += rest(st, b);
+        *s += rest(b);
         break;
       }
       case 9:

@@ -179,6 +179,29 @@ bool complete_result(const std::string& s) {
   return s.size() >= 3 && s[0] == '#' && ends_with(s, "\r\n");
 }
 
+// The result's first part, as the reader sees the host's file (every CR
+// dropped, the data cut at the first Ctrl-Z): "#", each line before the
+// first line that is exactly "#" with CR LF, then "#" and CR LF. False when
+// there is no such line.
+bool header_copy_of(const std::string& host, std::string* want) {
+  std::string clean;
+  for (char c : host) {
+    if (c == 0x1A) break;
+    if (c != 0x0D) clean.push_back(c);
+  }
+  *want = "#";
+  for (std::size_t pos = 0;;) {
+    std::size_t lf = clean.find('\n', pos);
+    if (lf == std::string::npos) return false;
+    if (lf == pos + 1 && clean[pos] == '#') break;
+    want->append(clean, pos, lf - pos);
+    *want += "\r\n";
+    pos = lf + 1;
+  }
+  *want += "#\r\n";
+  return true;
+}
+
 // What happens to temp.txt.
 enum Temp { t_none, t_result, t_partial };
 
@@ -259,6 +282,16 @@ void check_promise(const Setup& s, const Result& r) {
     fail("a cause line where none is promised", s, r);
   }
   if (r.err != want_err) fail("standard error is not the message and the cause", s, r);
+
+  // The header is copied whole before the body; without a separator line
+  // there is no result, and "No separator line" only then.
+  std::string head;
+  const bool separated = header_copy_of(s.host, &head);
+  const std::string* result = p.replaced ? &r.host : p.temp == t_result ? &r.temp : nullptr;
+  if (result != nullptr && (!separated || !starts_with(*result, head)))
+    fail("the result does not start with the header's copy", s, r);
+  if (p.msg != nullptr && std::strcmp(p.msg, "No separator line\n") == 0 && separated)
+    fail("no separator line, but there is one", s, r);
 
   if (p.replaced) {
     if (!r.have_host || !complete_result(r.host)) fail("replaced, but not by a complete result", s, r);
