@@ -86,6 +86,14 @@ std::string gap(const Style& st, Bytes* b) {
   }
 }
 
+// White space and a number. (Each call takes bytes, so each is a statement
+// of its own: the operands of one expression may be evaluated in any order,
+// and a replay built by another compiler must make the same file.)
+void spaced_number(std::string* s, const Style& st, Bytes* b) {
+  *s += gap(st, b);
+  *s += number(b);
+}
+
 std::string group_value(Bytes* b) {
   switch (b->below(8)) {
     case 0:
@@ -128,23 +136,28 @@ void header(std::string* s, const Style& st, Bytes* b) {
       case 1: {
         *s += "hs";
         unsigned n = b->below(4) == 0 ? b->below(18) : 16;
-        for (unsigned k = 0; k < n; k++) *s += gap(st, b) + number(b);
+        for (unsigned k = 0; k < n; k++) spaced_number(s, st, b);
         break;
       }
       case 2:
       case 3:
-        *s += "hp1" + gap(st, b) + number(b) + gap(st, b) + number(b);
+        *s += "hp1";
+        spaced_number(s, st, b);
+        spaced_number(s, st, b);
         break;
       case 4:
       case 5:
-        *s += "hp2" + gap(st, b) + number(b) + gap(st, b) + number(b);
+        *s += "hp2";
+        spaced_number(s, st, b);
+        spaced_number(s, st, b);
         break;
       case 6:
       case 7:
         *s += "lg" + group_value(b);
         break;
       case 8:
-        *s += kAttributes[b->below(6)] + text(b, b->below(12));
+        *s += kAttributes[b->below(6)];
+        *s += text(b, b->below(12));
         break;
       case 9:
         *s += "#" + text(b, 1 + b->below(8));  // a "#" token, but no separator line
@@ -189,7 +202,7 @@ void body(std::string* s, const Style& st, Bytes* b) {
       case 3:
       case 4: {
         *s += number(b);
-        for (int k = 0; k < 3; k++) *s += gap(st, b) + number(b);
+        for (int k = 0; k < 3; k++) spaced_number(s, st, b);
         break;
       }
       case 5:
@@ -199,7 +212,7 @@ void body(std::string* s, const Style& st, Bytes* b) {
         *s += kPositioned[b->below(9)];
         if (b->below(4) == 0) *s += text(b, 1 + b->below(4));  // a longer token
         unsigned n = b->below(8) == 0 ? b->below(3) : 2;
-        for (unsigned k = 0; k < n; k++) *s += gap(st, b) + number(b);
+        for (unsigned k = 0; k < n; k++) spaced_number(s, st, b);
         *s += rest(b);
         break;
       }
@@ -207,7 +220,8 @@ void body(std::string* s, const Style& st, Bytes* b) {
         *s += "lg" + group_value(b);
         break;
       case 10:
-        *s += kAttributes[b->below(6)] + text(b, b->below(6));
+        *s += kAttributes[b->below(6)];
+        *s += text(b, b->below(6));
         break;
       case 11:
         *s += text(b, 1 + b->below(12));
@@ -221,7 +235,8 @@ void body(std::string* s, const Style& st, Bytes* b) {
       case 14:
         break;
       default:
-        *s += number(b) + gap(st, b) + number(b);  // a record cut short
+        *s += number(b);  // a record cut short
+        spaced_number(s, st, b);
         break;
     }
     *s += eol(st, b);
@@ -237,19 +252,25 @@ std::string number(Bytes* b) {
   switch (c % 6) {
     case 0:
       return sign + digits(b, 1 + b->below(4));
-    case 1:
-      return sign + digits(b, 1 + b->below(8)) + "." + digits(b, b->below(8));
+    case 1: {
+      std::string int_part = digits(b, 1 + b->below(8));
+      return sign + int_part + "." + digits(b, b->below(8));
+    }
     case 2:
       return sign + "." + digits(b, 1 + b->below(8));
     case 3: {
       std::string e = b->below(2) == 0 ? "e" : "E";
       std::string es = b->below(3) == 0 ? "-" : (b->below(2) == 0 ? "+" : "");
-      return sign + digits(b, 1 + b->below(9)) + e + es + digits(b, b->below(4));
+      std::string mantissa = digits(b, 1 + b->below(9));
+      return sign + mantissa + e + es + digits(b, b->below(4));
     }
-    case 4:
+    case 4: {
       // More digits than a double tells apart, or than the reader keeps.
-      return sign + digits(b, 20 + b->below(40) * (b->below(4) == 0 ? 25u : 1u)) +
-             (b->below(2) == 0 ? "" : "e-" + digits(b, 2));
+      unsigned n = 20 + b->below(40);
+      if (b->below(4) == 0) n *= 25;
+      std::string run = sign + digits(b, n);
+      return b->below(2) == 0 ? run : run + "e-" + digits(b, 2);
+    }
     default:
       return sign + std::to_string(b->below(256));
   }
@@ -299,7 +320,8 @@ std::string option(Bytes* b) {
     case 6:
       return b->below(2) == 0 ? "-" + letter + number(b) : letter + number(b);
     default:
-      value = number(b) + text(b, b->below(4));
+      value = number(b);
+      value += text(b, b->below(4));
       break;
   }
   return "/" + letter + value;

@@ -520,8 +520,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (s.write_limit != 0 && s.write_limit < 257) s.write_limit = 4096;
   }
 
-  // Many copies of a large file take long and find nothing new: the output
-  // is kept to some hundred kilobytes.
+  // Many copies of a large file take long and find nothing new: at most 256
+  // copies, and some hundred kilobytes of them (a copy of a token is at
+  // most 14 bytes, a rest of line at most the file's size).
   {
     std::vector<char*> argv;
     static std::string kept[8];
@@ -534,7 +535,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     argv.push_back(nullptr);
     Options o;
     if (parse_options(static_cast<int>(argv.size() - 1), argv.data(), &o) == ps_run) {
-      // Each copy of a token is at most 14 bytes, but the rest of a line.
       double copies = (std::max(0, int{o.noxi}) + 1.0) * (std::max(0, int{o.noyi}) + 1.0);
       double tokens = 1;
       for (std::size_t i = 0; i < s.host.size(); i++) {
@@ -542,10 +542,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         bool after_space = i == 0 || s.host[i - 1] == ' ' || (s.host[i - 1] >= 0x09 && s.host[i - 1] <= 0x0D);
         if (!space && after_space) tokens++;
       }
-      if (copies * tokens * 14 > 4e5) return 0;
+      double per_copy = static_cast<double>(s.host.size()) + tokens * 14;
+      if (copies > 256 || (copies - 1) * per_copy > 1.2e6) return 0;
     }
   }
 
+  // RUN_FUZZ_DUMP=DIR writes the host's file and the arguments (one a line)
+  // into DIR, as an end-to-end case has them, to run the real program on.
+  if (const char* dir = std::getenv("RUN_FUZZ_DUMP")) {
+    std::FILE* f = std::fopen((std::string(dir) + "/jwc_temp.txt").c_str(), "wb");
+    std::FILE* a = std::fopen((std::string(dir) + "/args").c_str(), "wb");
+    if (f == nullptr || a == nullptr) std::abort();
+    std::fwrite(s.host.data(), 1, s.host.size(), f);
+    for (const std::string& arg : s.args) std::fprintf(a, "%s\n", arg.c_str());
+    std::fclose(f);
+    std::fclose(a);
+  }
   // RUN_FUZZ_TRACE=1 shows each run's outcome, for a look at a replay.
   static const bool trace = std::getenv("RUN_FUZZ_TRACE") != nullptr;
   const Result clean = run(s, false);
