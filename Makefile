@@ -51,7 +51,7 @@ test-asan:
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure -j $(JOBS)
 
-# The fuzz targets as libFuzzer binaries (clang), run side by side for
+# The fuzz targets as libFuzzer binaries (clang), run one after another for
 # FUZZ_TIME seconds each from their committed corpora. Edges only, without
 # libFuzzer's tracing of comparisons: that took a third of the time of every
 # execution, and the targets' generator and dictionaries give the words it

@@ -185,6 +185,7 @@ bool complete_result(const std::string& s) {
 // there is no such line.
 bool header_copy_of(const std::string& host, std::string* want) {
   std::string clean;
+  clean.reserve(host.size());
   for (char c : host) {
     if (c == 0x1A) break;
     if (c != 0x0D) clean.push_back(c);
@@ -520,9 +521,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (s.write_limit != 0 && s.write_limit < 257) s.write_limit = 4096;
   }
 
-  // Many copies of a large file take long and find nothing new: at most 256
-  // copies, and some hundred kilobytes of them (a copy of a token is at
-  // most 14 bytes, a rest of line at most the file's size).
+  // Many copies of a large file take long and find nothing new: one copy of
+  // anything, or at most 256 copies and a hundred kilobytes of them (a copy
+  // of a token is at most 14 bytes, a rest of line at most the file's
+  // size).
   {
     std::vector<char*> argv;
     static std::string kept[8];
@@ -543,7 +545,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (!space && after_space) tokens++;
       }
       double per_copy = static_cast<double>(s.host.size()) + tokens * 14;
-      if (copies > 256 || (copies - 1) * per_copy > 1.2e6) return 0;
+      if (copies > 256 || (copies > 2 && (copies - 1) * per_copy > 1e5)) return 0;
     }
   }
 

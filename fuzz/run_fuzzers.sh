@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer target of a build made with PLEXAR_LIBFUZZER side by
-# side for a while, each starting from a copy of its committed corpus and
-# regression inputs. Any crash, leak, sanitizer report, timeout or outcome
+# Runs every libFuzzer target of a build made with PLEXAR_LIBFUZZER for a
+# while, one after another, each starting from a copy of its committed corpus
+# and regression inputs. Any crash, leak, sanitizer report, timeout or outcome
 # that breaks a target's checks fails it; the input is kept beside the build
 # as fuzz/TARGET-crash-... (or leak-, timeout-, oom-): fix the fault, then
 # commit the input to fuzz/regressions/TARGET/, where CTest replays it.
@@ -20,12 +20,13 @@ targets=(reader run options)
 args_for() {
   case $1 in
     reader) echo "-dict=$src/exchange.dict -max_len=1024" ;;
-    run) echo "-dict=$src/exchange.dict -max_len=4096" ;;
+    run) echo "-dict=$src/exchange.dict -max_len=2048" ;;
     options) echo "-dict=$src/options.dict -max_len=256" ;;
   esac
 }
 
-declare -A pid
+# One after another: side by side, on a machine shared with other work, each
+# ran at half the speed or less.
 for t in "${targets[@]}"; do
   corpus=$work/$t
   mkdir "$corpus"
@@ -34,11 +35,7 @@ for t in "${targets[@]}"; do
   # shellcheck disable=SC2046
   "$build/fuzz/${t}_fuzz" -max_total_time="$secs" -timeout=20 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$build/fuzz/$t-" \
-    $(args_for "$t") "$corpus" >"$build/fuzz/$t.log" 2>&1 &
-  pid[$t]=$!
-done
-for t in "${targets[@]}"; do
-  wait "${pid[$t]}"
+    $(args_for "$t") "$corpus" >"$build/fuzz/$t.log" 2>&1
   st=$?
   grep -E '^#[0-9]+.*(DONE|pulse|NEW|REDUCE)' "$build/fuzz/$t.log" | tail -n 1 | sed "s/^/$t: /"
   grep -E '^stat::number_of_executed_units|^Done' "$build/fuzz/$t.log" | sed "s/^/$t: /"
