@@ -1,10 +1,10 @@
 // The bookkeeping and the texts that every implementation of the file
-// calls shares.
+// calls shares: the run's first failure, the failures that read alike, and
+// the names of the run's two files.
 
 #include "files/shared.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace files_shared {
 
@@ -18,12 +18,6 @@ struct Named {
 };
 Named host = {-1, nullptr};
 Named result = {-1, nullptr};
-
-// The host's passes: what the first read, and how far the second has come
-// reading it again.
-enum Pass { pa_first, pa_second, pa_done };
-Pass pass = pa_done;
-Digest first_pass, second_pass;
 
 }  // namespace
 
@@ -108,11 +102,11 @@ void note_cannot_replace(const char* from, const char* to, unsigned long err) {
 
 void name_host(int fd, const char* name) {
   host = {fd, name};
-  pass = pa_first;
-  digest_init(&first_pass);
+  begin_first_pass();
 }
 void name_result(int fd, const char* name) { result = {fd, name}; }
 const char* host_name() { return host.name; }
+int host_fd() { return host.fd; }
 
 const char* name_of(int fd) {
   if (fd >= 0 && fd == host.fd) return host.name;
@@ -123,91 +117,6 @@ const char* name_of(int fd) {
 void forget(int fd) {
   if (fd == host.fd) host.fd = -1;
   if (fd == result.fd) result.fd = -1;
-}
-
-// The digest.
-
-namespace {
-
-constexpr uint64_t kSeed = 0x9E3779B97F4A7C15u;  // 2^64 / the golden ratio
-// Odd, so that multiplying by them is a bijection; bits spread evenly.
-constexpr uint64_t kMul1 = 0xC2B2AE3D27D4EB4Fu;
-constexpr uint64_t kMul2 = 0x165667B19E3779F9u;
-
-inline uint64_t mix(uint64_t h, uint64_t w) {
-  h ^= w * kMul1;
-  h = h << 31 | h >> 33;
-  return h * kMul2;
-}
-
-}  // namespace
-
-void digest_init(Digest* d) {
-  d->h = kSeed;
-  d->count = 0;
-  d->word = 0;
-}
-
-void digest_add(Digest* d, const unsigned char* p, std::size_t n) {
-  unsigned have = static_cast<unsigned>(d->count & 7);
-  d->count += n;
-  uint64_t h = d->h;
-  // The unfinished word first, a byte at a time.
-  while (have != 0 && n != 0) {
-    d->word |= static_cast<uint64_t>(*p++) << (8 * have);
-    n--;
-    if (++have == 8) {
-      h = mix(h, d->word);
-      d->word = 0;
-      have = 0;
-    }
-  }
-  // Whole words; their byte order is the machine's, the same in both passes.
-  for (; n >= 8; p += 8, n -= 8) {
-    uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = mix(h, w);
-  }
-  for (unsigned k = 0; k < n; k++) d->word |= static_cast<uint64_t>(p[k]) << (8 * k);
-  d->h = h;
-}
-
-uint64_t digest_value(const Digest* d) {
-  uint64_t h = d->h;
-  if ((d->count & 7) != 0) h = mix(h, d->word);
-  return mix(h, d->count);
-}
-
-// The host's two passes.
-
-long host_read(int fd, const void* p, long n) {
-  if (fd != host.fd || n < 0) return n;
-  const unsigned char* bytes = static_cast<const unsigned char*>(p);
-  if (pass == pa_first) {
-    digest_add(&first_pass, bytes, static_cast<std::size_t>(n));
-    return n;
-  }
-  if (pass != pa_second) return n;
-  uint64_t left = first_pass.count - second_pass.count;
-  std::size_t take = static_cast<uint64_t>(n) < left ? static_cast<std::size_t>(n)
-                                                      : static_cast<std::size_t>(left);
-  digest_add(&second_pass, bytes, take);
-  if (second_pass.count == first_pass.count) {
-    pass = pa_done;
-    if (digest_value(&second_pass) == digest_value(&first_pass)) return n;
-  } else if (n != 0) {
-    return n;
-  }
-  // Other bytes, or the end of the file before the first pass's bytes came
-  // again: another program has changed it.
-  pass = pa_done;
-  note_changed(host.name);
-  return -1;
-}
-
-void host_rewound() {
-  digest_init(&second_pass);
-  pass = first_pass.count == 0 ? pa_done : pa_second;
 }
 
 }  // namespace files_shared

@@ -93,6 +93,8 @@ void note_cannot_replace(const char* from, const char* to, unsigned long err);
 void name_host(int fd, const char* name);
 void name_result(int fd, const char* name);
 const char* host_name();
+/// The host's descriptor, or -1.
+int host_fd();
 const char* name_of(int fd);
 /// The descriptor is closed: it names nothing any more.
 void forget(int fd);
@@ -130,6 +132,9 @@ long host_read(int fd, const void* p, long n);
 /// The host's file is read again from its start: its first pass is over.
 /// rewind_host calls this.
 void host_rewound();
+/// The host's file has just been opened: its first pass begins. name_host
+/// calls this.
+void begin_first_pass();
 
 }  // namespace files_shared
 
