@@ -111,16 +111,7 @@ bool check_apart(const char* name, const HostFile* h) {
     return false;
   }
   if (files_shared::host_name() == nullptr) return true;
-  switch (way_of(files_shared::host_name(), name)) {
-    case files_shared::wy_apart:
-      return true;
-    case files_shared::wy_through:
-      files_shared::note_leads_through(name);
-      return false;
-    case files_shared::wy_unknown:
-      return false;
-  }
-  return false;
+  return files_shared::keeps_apart(way_of(files_shared::host_name(), name), name);
 }
 
 bool create_result(const char* name, const HostFile* h, int* fd) {

@@ -5,6 +5,7 @@
 #include "files/shared.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace files_shared {
 
@@ -52,6 +53,22 @@ void note_leads_through(const char* name) {
   static char why[96];
   std::snprintf(why, sizeof why, "%s is a link that leads through it", host_name());
   note(name, "cannot create", 0, why);
+}
+
+bool keeps_apart(Way w, const char* name) {
+  if (w == wy_apart) return true;
+  if (w == wy_through) note_leads_through(name);
+  return false;
+}
+
+std::size_t cause_line(char* line, std::size_t cap) {
+  if (!failure.set) return 0;
+  const char* why =
+      failure.why != nullptr ? failure.why : std::strerror(static_cast<int>(failure.err));
+  int n = std::snprintf(line, cap, "plexar: %s: %s%s\n", failure.what, why, failure.tail);
+  if (n <= 0) return 0;
+  // Cut, should it ever not fit.
+  return static_cast<std::size_t>(n) < cap ? static_cast<std::size_t>(n) : cap - 1;
 }
 
 void note_lock_held() {

@@ -60,6 +60,10 @@ enum Way {
   wy_unknown,  // it cannot be followed now (another program has changed
                // it meanwhile): the failure is noted
 };
+/// Whether the way w keeps the result's name apart from the host's file:
+/// false, the failure noted, when it passes through name or cannot be
+/// followed.
+bool keeps_apart(Way w, const char* name);
 /// ".: cannot lock: other runs of plexar kept the directory locked for 30 s"
 void note_lock_held();
 
@@ -79,6 +83,11 @@ void note_changed(const char* name, Change what = ch_content);
 /// open file; found, whether name refers to anything), and notes what
 /// changed. False when anything did.
 bool same_host(const char* name, const HostFile* then, const HostFile* now, bool found);
+
+/// The cause line of the failure, with the C library's words for an error
+/// code: "plexar: WHAT: REASON TAIL" and a line end, in line (cap bytes).
+/// Its length, or 0 when there is no failure.
+std::size_t cause_line(char* line, std::size_t cap);
 
 /// "FROM: not renamed: another program has replaced it while plexar wrote
 /// it"

@@ -73,6 +73,14 @@ start() {
   larger_than "$d/temp.txt" 4000000
 }
 
+# signal_number SIG: the number of a signal given by name or number (32
+# and 33 have no names).
+signal_number() {
+  case $1 in
+    [0-9]*) echo "$1" ;;
+    *) kill -l "$1" ;;
+  esac
+}
 ended() { wait_until 20 test -s "$work/status"; }  # waits up to 20 s for the status
 
 # 32 and 33 are the C library's own (thread cancellation, set*id across
@@ -90,10 +98,7 @@ for sig in "${signals[@]}"; do
     continue
   fi
   cursor_is run 0 || fail "SIG$sig: the cursor is not hidden while plexar runs"
-  case $sig in
-    [0-9]*) number=$sig ;;
-    *) number=$(kill -l "$sig") ;;
-  esac
+  number=$(signal_number "$sig")
   # What the process has done with its signals, to tell a failure's cause.
   dispositions=$(grep -E '^Sig(Blk|Ign|Cgt)' "/proc/$pid/status" 2>/dev/null | tr '\t\n' '  ')
   kill -n "$number" "$pid"
@@ -120,10 +125,7 @@ for sig in PIPE XFSZ 32; do
     fail "SIG$sig: plexar did not get to write 4 MB"
     continue
   fi
-  case $sig in
-    [0-9]*) number=$sig ;;
-    *) number=$(kill -l "$sig") ;;
-  esac
+  number=$(signal_number "$sig")
   kill -n "$number" "$pid"
   why=
   if ! ended; then
