@@ -8,6 +8,7 @@
 #   make test-tsan  the unit tests and the test of the thread counts in
 #               build-tsan, under the thread sanitizer
 #   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds (clang)
+#   make fuzz-coverage  line coverage of the modules by the fuzz corpus
 #   make picture  draws the worked example of examples/ into docs/example.svg
 # A suite that runs no test at all fails.
 BUILD ?= build
@@ -69,12 +70,25 @@ test-tsan:
 	cmake --build build-tsan -j $(JOBS)
 	ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS) -L 'unit|threads'
 
-# The fuzz targets as libFuzzer binaries (clang), each run for FUZZ_TIME
-# seconds from its committed corpus.
+# The fuzz targets as libFuzzer binaries (clang), run one after another for
+# FUZZ_TIME seconds each from their committed corpora. Edges only, without
+# libFuzzer's tracing of comparisons: that took a third of the time of every
+# execution, and the targets' generator and dictionaries give the words it
+# would have found.
 FUZZ_TIME ?= 60
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp
 .PHONY: fuzz
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DPLEXAR_TESTS=OFF -DPLEXAR_LIBFUZZER=ON "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link $(SAN_FLAGS)"
-	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz run_fuzz
+	  -DPLEXAR_TESTS=OFF -DPLEXAR_LIBFUZZER=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS) $(SAN_FLAGS)"
+	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz run_fuzz options_fuzz
 	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_TIME)
+
+# Line coverage of src/exchange, src/grid and src/run by the committed fuzz
+# corpus: the replay programs built with clang's source-based coverage.
+.PHONY: fuzz-coverage
+fuzz-coverage:
+	cmake -S . -B build-cov -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+	  -DPLEXAR_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping"
+	cmake --build build-cov -j $(JOBS) --target reader_replay run_replay options_replay
+	bash fuzz/coverage.sh build-cov

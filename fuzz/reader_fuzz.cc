@@ -1,6 +1,12 @@
-// Fuzz target: the exchange reader over any bytes, read from a real file
-// (behind a long first line when the first byte is 0xF0 or more; see
-// scratch::padded).
+// Fuzz target: the exchange reader over any bytes, read from a file in
+// memory (files/memory.h).
+//
+// The first byte chooses how the file is made and read: with its high bit
+// the rest of the input is turned into an exchange file (exchange_gen.h),
+// otherwise the rest is the file itself; its low four bits limit what one
+// read brings, so that tokens, numbers and lines cross the ends of reads
+// anywhere. The next three bytes may stretch a byte of the file into a
+// long run (gen::stretch).
 //
 // Three passes, each checked against the bytes themselves, with every CR
 // dropped and the data cut at the first Ctrl-Z:
@@ -19,11 +25,13 @@
 #include <cstring>
 #include <string>
 
+#include "bytes.h"
 #include "exchange/numbers.h"
 #include "exchange/reader.h"
 #include "exchange/writer.h"
+#include "exchange_gen.h"
 #include "files/files.h"
-#include "scratch.h"
+#include "files/memory.h"
 
 namespace {
 
@@ -33,6 +41,8 @@ Writer wr;
 Token tok;
 Line line;
 
+const std::size_t kReadLimits[16] = {0, 1, 2, 3, 5, 8, 16, 31, 32, 33, 64, 255, 256, 257, 1000, 4096};
+
 bool is_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 void fail(const char* what) {
@@ -40,24 +50,15 @@ void fail(const char* what) {
   std::abort();
 }
 
-// The data as the reader is to see it: a padding line of lead bytes 'p'
-// (none when lead is 0), then the body with every CR dropped, cut at the
-// first Ctrl-Z. The padding is kept apart, so that the checks need not go
-// over it byte by byte.
-struct Clean {
-  std::size_t lead;
-  std::string body;
-};
-
-Clean cleaned(std::size_t lead, const uint8_t* p, std::size_t n) {
-  Clean c{lead, std::string()};
-  for (std::size_t i = 0; i < n && p[i] != 0x1A; i++)
-    if (p[i] != 0x0D) c.body.push_back(static_cast<char>(p[i]));
+// The data as the reader is to see it: every CR dropped, cut at the first
+// Ctrl-Z.
+std::string cleaned(const std::string& data) {
+  std::string c;
+  for (char b : data) {
+    if (b == 0x1A) break;
+    if (b != 0x0D) c.push_back(b);
+  }
   return c;
-}
-
-std::string pad_then(const Clean& c, const char* line_end) {
-  return c.lead == 0 ? std::string() : std::string(c.lead, 'p') + line_end;
 }
 
 void open_in() {
@@ -68,10 +69,10 @@ void open_in() {
 }
 
 // The concatenation holds no white space, so neither does any token.
-void tokens_only(const Clean& clean) {
+void tokens_only(const std::string& clean) {
   open_in();
-  std::string got, want = pad_then(clean, "");
-  for (char c : clean.body)
+  std::string got, want;
+  for (char c : clean)
     if (!is_space(static_cast<unsigned char>(c))) want.push_back(c);
   while (next_token(&rd, &tok)) {
     if (tok.len == 0 || tok.len > kTokenMax || tok.s[tok.len] != '\0') fail("token length");
@@ -86,7 +87,7 @@ void tokens_only(const Clean& clean) {
   close_file(rd.fd);
 }
 
-void mixed(const uint8_t* data, std::size_t size, std::size_t bytes) {
+void mixed(const std::string& ops, std::size_t bytes) {
   open_in();
   line_init(&line);
   float v[3] = {0.0f, 0.0f, 0.0f};
@@ -96,7 +97,7 @@ void mixed(const uint8_t* data, std::size_t size, std::size_t bytes) {
     // A step that finds no number or no separator reads a token instead,
     // so every step takes a byte; more steps would be a reader that is stuck.
     if (steps > bytes + 16) fail("the reader does not end");
-    unsigned op = data[steps % size] % 6u;
+    unsigned op = static_cast<unsigned char>(ops[steps % ops.size()]) % 6u;
     steps++;
     switch (op) {
       case 0:
@@ -128,7 +129,7 @@ void mixed(const uint8_t* data, std::size_t size, std::size_t bytes) {
   close_file(rd.fd);
 }
 
-void copied(const Clean& clean) {
+void copied(const std::string& clean) {
   open_in();
   int out;
   if (!create_output("out.txt", 0644, &out)) fail("out.txt cannot be made");
@@ -136,24 +137,42 @@ void copied(const Clean& clean) {
   while (rd_peek(&rd) >= 0) copy_line(&rd, &wr);
   if (!wr_flush(&wr) || !finish_output(out)) fail("out.txt cannot be written");
   close_file(rd.fd);
-  std::string got, want = pad_then(clean, "\r\n");
-  for (char c : clean.body) {
+  std::string got, want;
+  for (char c : clean) {
     if (c == '\n') want.push_back('\r');
     want.push_back(c);
   }
-  if (!scratch::get("out.txt", &got) || got != want) fail("the copy is not the data with CR LF");
+  if (!memory_files::get("out.txt", &got) || got != want) fail("the copy is not the data with CR LF");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static bool ready = scratch::enter();
-  (void)ready;
-  scratch::put("in.txt", scratch::padded(data, size));
-  std::size_t lead = scratch::pad_length(data, size);
-  const Clean clean = lead == 0 ? cleaned(0, data, size) : cleaned(lead, data + 1, size - 1);
+  Bytes in{data, size};
+  const unsigned control = in.byte();
+  Bytes stretch_bytes{in.p, in.n < 3 ? in.n : 3};
+  in.take(3);
+  const Bytes rest = in;
+  std::string file = (control & 0x80) != 0 ? gen::exchange(&in) : in.take(in.n);
+  gen::stretch(&file, &stretch_bytes);
+
+  memory_files::reset();
+  memory_files::put("in.txt", file);
+  // Reads of a few bytes find nothing on a long file that they do not on
+  // a short one, and take long.
+  std::size_t limit = kReadLimits[control & 0x0F];
+  if (limit != 0 && limit < 257 && file.size() > 1024) limit = 257;
+  memory_files::limit_reads(limit);
+  const std::string clean = cleaned(file);
   tokens_only(clean);
-  if (size > 0) mixed(data, size, clean.lead + clean.body.size());
+  // The mix of steps is chosen by the input's own bytes.
+  std::string ops(reinterpret_cast<const char*>(rest.p), rest.n);
+  if (ops.empty()) ops = file.empty() ? std::string(1, '\0') : file;
+  mixed(ops, clean.size());
   copied(clean);
+  if (memory_files::open_descriptors() != 0) fail("a file is left open");
+  // Nothing kept from one input to the next: libFuzzer takes more
+  // allocations than frees for a leak and looks for one.
+  memory_files::reset();
   return 0;
 }

@@ -1,5 +1,6 @@
 // Replays inputs through a fuzz target, for builds without libFuzzer: every
-// file named, and every file in each directory named, in name order.
+// file named, and every file in each directory named, in name order. A
+// directory without inputs fails the replay, as does a run of none.
 //
 //   TARGET_replay FILE_OR_DIRECTORY...
 
@@ -27,6 +28,11 @@ int main(int argc, char** argv) {
       for (const fs::directory_entry& e : fs::directory_iterator(p, ec))
         if (e.is_regular_file()) in_dir.push_back(e.path());
       std::sort(in_dir.begin(), in_dir.end());
+      // A directory that has lost its inputs must not pass unnoticed.
+      if (in_dir.empty() && !ec) {
+        std::fprintf(stderr, "%s: no inputs\n", argv[i]);
+        return 1;
+      }
       inputs.insert(inputs.end(), in_dir.begin(), in_dir.end());
     } else {
       inputs.push_back(p);

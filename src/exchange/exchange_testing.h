@@ -1,10 +1,8 @@
-// Test helpers: exchange streams over real files in the working directory.
+// Test helpers: exchange streams over files in memory (files/memory.h),
+// which the unit tests link in place of the system's file calls.
 #ifndef PLEXAR_EXCHANGE_EXCHANGE_TESTING_H_
 #define PLEXAR_EXCHANGE_EXCHANGE_TESTING_H_
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -12,23 +10,25 @@
 #include "exchange/reader.h"
 #include "exchange/writer.h"
 #include "files/files.h"
+#include "files/memory.h"
 
-/// A file name of the running test's own, so that tests run side by side
-/// never share a file.
+/// A file name of the running test's own, so that no two streams of a test
+/// share a file.
 inline std::string test_file(const char* what) {
   static int serial = 0;
   const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
   return std::string(t->test_suite_name()) + "." + t->name() + "." + what + "." +
-         std::to_string(serial++) + ".tmp";
+         std::to_string(serial++);
 }
 
 inline void write_file(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
+  memory_files::put(name.c_str(), bytes);
 }
 
 inline std::string read_file(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
+  std::string s;
+  memory_files::get(name.c_str(), &s);
+  return s;
 }
 
 /// A reader over the given bytes, held in a file of its own.
@@ -43,7 +43,7 @@ struct TestInput {
   }
   ~TestInput() {
     close_file(fd);
-    std::remove(name.c_str());
+    memory_files::remove(name.c_str());
   }
 };
 
@@ -62,7 +62,7 @@ struct TestOutput {
   }
   ~TestOutput() {
     close_file(fd);
-    std::remove(name.c_str());
+    memory_files::remove(name.c_str());
   }
 };
 

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-
+#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <string>
 
 #include "exchange/exchange_testing.h"
 #include "exchange/writer.h"
+#include "files/memory.h"
 
 TEST(Writer, LineFeedsBecomeCrLf) {
   static Writer w;
@@ -78,11 +78,34 @@ TEST(Writer, FailureIsRememberedAndLaterWritesDropped) {
 }
 
 TEST(Writer, FullDeviceFails) {
-  int fd = open("/dev/full", O_WRONLY);
-  if (fd < 0) GTEST_SKIP() << "no /dev/full here";
+  // The first write finds the device full: the flush fails, the failure is
+  // remembered with its cause, and nothing more is written.
+  memory_files::reset();
   static Writer w;
-  wr_init(&w, fd);
+  TestOutput out(&w);
+  memory_files::fail(memory_files::mc_write, 1, ENOSPC);
   wr_text(&w, "abc\n", 4);
   EXPECT_FALSE(wr_flush(&w));
-  close_file(fd);
+  EXPECT_TRUE(w.failed);
+  wr_text(&w, "def\n", 4);
+  EXPECT_FALSE(wr_flush(&w));
+  EXPECT_EQ(memory_files::calls(memory_files::mc_write), 1);
+  EXPECT_EQ(out.text(), "");
+  report_failure();
+  EXPECT_EQ(memory_files::cause_lines(),
+            std::string("plexar: a file: cannot write: ") + std::strerror(ENOSPC) + "\n");
+}
+
+TEST(Writer, ShortWritesGoOn) {
+  // A device that takes a few bytes a call still gets every byte, in order.
+  static Writer w;
+  TestOutput out(&w);
+  memory_files::limit_writes(3);
+  std::string s;
+  for (int i = 0; i < 100; i++) s += "line " + std::to_string(i) + "\n";
+  wr_text(&w, s.data(), s.size());
+  std::string want;
+  for (char c : s) want += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(out.text(), want);
+  memory_files::limit_writes(0);
 }

@@ -2,20 +2,13 @@
 // library's text for errno.
 
 #include <cstdio>
-#include <cstring>
 
 #include "files/files.h"
 #include "files/shared.h"
 
-using files_shared::failure;
-
 void report_failure() {
-  if (!failure.set) return;
-  const char* why =
-      failure.why != nullptr ? failure.why : std::strerror(static_cast<int>(failure.err));
   char line[512];
-  int n = std::snprintf(line, sizeof line, "plexar: %s: %s%s\n", failure.what, why, failure.tail);
-  if (n <= 0) return;
+  if (files_shared::cause_line(line, sizeof line) == 0) return;
   std::fputs(line, stderr);
   std::fflush(stderr);
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "files/files.h"
+#include "files/posix.h"
 #include "files/shared.h"
 
 using files_shared::forget;
@@ -61,18 +62,28 @@ bool create_output(const char* name, unsigned mode, int* fd) {
   // A stale file (or a link in its place) goes first, so that it neither
   // blocks the run by its permissions nor lets the write land elsewhere.
   if (unlink(name) != 0 && errno != ENOENT) {
-    note(name, "cannot remove", errno);
-    return false;
+    // Where nothing may be removed (a read-only file system) the unlink
+    // fails even when there is nothing to remove: then the creation below
+    // names what stops the run.
+    int e = errno;
+    struct stat sb;
+    if (lstat(name, &sb) == 0 || errno != ENOENT) {
+      note(name, "cannot remove", e);
+      return false;
+    }
   }
-  // Created with the final bits, or narrower under the umask, and only then
-  // set to them exactly: never readable by anyone the host's file is not.
+  // Created open to nobody, and given its bits only once whatever access
+  // list the directory's default list put on it is gone: never readable,
+  // not even for a moment, by anyone the host's file is not. (With a
+  // default list the umask does not apply, and the list's entries are
+  // masked by the bits given at the creation: none.)
   mode_t m = static_cast<mode_t>(mode & 0777);
-  int f = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, m);
+  int f = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0);
   if (f < 0) {
     note(name, "cannot create", errno);
     return false;
   }
-  if (fchmod(f, m) != 0) {
+  if (!drop_access_list(f) || fchmod(f, m) != 0) {
     note(name, "cannot set permissions", errno);
     close(f);
     unlink(name);
@@ -108,7 +119,7 @@ long sys_read(int fd, void* p, std::size_t n) {
   ssize_t r;
   do r = read(fd, p, n); while (r < 0 && errno == EINTR);
   if (r < 0) note(name_of(fd), "cannot read", errno);
-  return static_cast<long>(r);
+  return files_shared::host_read(fd, p, static_cast<long>(r));
 }
 
 long sys_write(int fd, const void* p, std::size_t n) {
@@ -150,6 +161,7 @@ bool rewind_host(const HostFile* h) {
     note(name_of(h->fd), "cannot seek", errno);
     return false;
   }
+  files_shared::host_rewound();
   return true;
 }
 
@@ -159,14 +171,18 @@ bool check_host(const char* name, const HostFile* h) {
     note(name, "cannot check", errno);
     return false;
   }
-  bool same = stat(name, &now_name) == 0 &&
-              static_cast<uint64_t>(now_name.st_dev) == h->volume &&
-              static_cast<uint64_t>(now_name.st_ino) == h->index &&
-              static_cast<int64_t>(now_fd.st_size) == h->size &&
-              ns_of(now_fd.st_mtim) == h->written && ns_of(now_fd.st_ctim) == h->changed;
-  if (!same) {
-    files_shared::note_changed(name);
+  bool found = stat(name, &now_name) == 0;
+  if (!found && errno != ENOENT && errno != ENOTDIR) {
+    note(name, "cannot check", errno);
     return false;
   }
-  return true;
+  HostFile now = *h;
+  if (found) {
+    now.volume = static_cast<uint64_t>(now_name.st_dev);
+    now.index = static_cast<uint64_t>(now_name.st_ino);
+  }
+  now.size = static_cast<int64_t>(now_fd.st_size);
+  now.written = ns_of(now_fd.st_mtim);
+  now.changed = ns_of(now_fd.st_ctim);
+  return files_shared::same_host(name, h, &now, found);
 }

@@ -247,11 +247,11 @@ long sys_read(int fd, void* p, std::size_t n) {
   if (!ReadFile(h, p, chunk(n), &got, nullptr)) {
     // The write end of a pipe was closed: the end of the data.
     DWORD e = GetLastError();
-    if (e == ERROR_BROKEN_PIPE) return 0;
+    if (e == ERROR_BROKEN_PIPE) return files_shared::host_read(fd, p, 0);
     note(name_of(fd), "cannot read", e);
     return -1;
   }
-  return static_cast<long>(got);
+  return files_shared::host_read(fd, p, static_cast<long>(got));
 }
 
 long sys_write(int fd, const void* p, std::size_t n) {
@@ -302,6 +302,7 @@ bool rewind_host(const HostFile* h) {
     note(name_of(h->fd), "cannot seek", GetLastError());
     return false;
   }
+  files_shared::host_rewound();
   return true;
 }
 
@@ -314,21 +315,36 @@ bool check_host(const char* name, const HostFile* h) {
     note(name, "cannot check", GetLastError());
     return false;
   }
-  wchar_t w[MAX_PATH];
-  Identity id;
-  int64_t size = static_cast<int64_t>(static_cast<uint64_t>(bi.nFileSizeHigh) << 32 | bi.nFileSizeLow);
+  HostFile now = *h;
+  now.size = static_cast<int64_t>(static_cast<uint64_t>(bi.nFileSizeHigh) << 32 | bi.nFileSizeLow);
+  now.written = basic.LastWriteTime.QuadPart;
+  now.changed = basic.ChangeTime.QuadPart;
   // The name as it is followed for reading: through a link, as at the open.
-  HANDLE n = INVALID_HANDLE_VALUE;
-  if (wide_name(name, w, MAX_PATH))
-    n = CreateFileW(w, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  bool same = n != INVALID_HANDLE_VALUE && identity_of(n, &id) && is_host(id, h) &&
-              size == h->size && basic.LastWriteTime.QuadPart == h->written &&
-              basic.ChangeTime.QuadPart == h->changed;
-  if (n != INVALID_HANDLE_VALUE) CloseHandle(n);
-  if (!same) {
-    files_shared::note_changed(name);
+  wchar_t w[MAX_PATH];
+  if (!wide_name(name, w, MAX_PATH)) {
+    note(name, "cannot check", ERROR_INVALID_NAME);
     return false;
   }
-  return true;
+  HANDLE n = CreateFileW(w, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  bool found = n != INVALID_HANDLE_VALUE;
+  if (!found) {
+    DWORD e = GetLastError();
+    if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) {
+      note(name, "cannot check", e);
+      return false;
+    }
+  } else {
+    Identity id;
+    bool known = identity_of(n, &id);
+    DWORD e = GetLastError();
+    CloseHandle(n);
+    if (!known) {
+      note(name, "cannot check", e);
+      return false;
+    }
+    now.volume = id.volume;
+    now.index = static_cast<uint64_t>(id.high) << 32 | id.low;
+  }
+  return files_shared::same_host(name, h, &now, found);
 }

@@ -2,10 +2,12 @@
 // bits, its owner and group, and its extended attributes (with Linux's
 // calls for them).
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "files/posix.h"
@@ -22,17 +24,33 @@ void take_owner(int fd, const HostFile* h) {
   // The result stays the user's; that is no failure.
 }
 
-// The host's extended attributes, POSIX ACLs among them. What the file
-// system or the user's rights refuse is left out and the run goes on.
-// File capabilities are privileges, as setuid is, and never carried over.
+// The access list is the extended attribute of this name.
+const char kAccessList[] = "system.posix_acl_access";
+
+bool no_list(int err) { return err == ENODATA || err == ENOTSUP || err == EOPNOTSUPP; }
+
 char xattr_names[65536];
 char xattr_value[65536];
 
+// The host's access list on the result, which has none yet: that one
+// exactly, or, when it cannot be read or given, none, and the result open
+// to its owner alone.
+bool take_access_list(int from, int to, unsigned mode) {
+  ssize_t v = fgetxattr(from, kAccessList, xattr_value, sizeof xattr_value);
+  if (v < 0 && no_list(errno)) return true;
+  if (v >= 0 && fsetxattr(to, kAccessList, xattr_value, static_cast<std::size_t>(v), 0) == 0)
+    return true;
+  return fchmod(to, static_cast<mode_t>(mode & 0700)) == 0;
+}
+
+// The host's other extended attributes. What the file system or the
+// user's rights refuse is left out and the run goes on. File capabilities
+// are privileges, as setuid is, and never carried over.
 void copy_xattrs(int from, int to) {
   ssize_t n = flistxattr(from, xattr_names, sizeof xattr_names);
   if (n <= 0) return;
   for (const char* p = xattr_names; p < xattr_names + n; p += std::strlen(p) + 1) {
-    if (std::strcmp(p, "security.capability") == 0) continue;
+    if (std::strcmp(p, "security.capability") == 0 || std::strcmp(p, kAccessList) == 0) continue;
     ssize_t v = fgetxattr(from, p, xattr_value, sizeof xattr_value);
     if (v < 0) continue;
     if (fsetxattr(to, p, xattr_value, static_cast<std::size_t>(v), 0) != 0) continue;
@@ -43,8 +61,12 @@ void copy_xattrs(int from, int to) {
 
 unsigned result_mode(const HostFile* h) { return h->mode & 0777u; }
 
-void take_metadata(int fd, const HostFile* h) {
+bool drop_access_list(int fd) { return fremovexattr(fd, kAccessList) == 0 || no_list(errno); }
+
+bool take_metadata(int fd, const HostFile* h) {
   take_owner(fd, h);
   // After the owner: a change of owner may clear bits that an ACL sets.
+  if (!take_access_list(h->fd, fd, result_mode(h))) return false;
   copy_xattrs(h->fd, fd);
+  return true;
 }

@@ -1,8 +1,10 @@
 // The host's metadata on the result, on Windows: its attributes, and its
-// security descriptor, the access control list given at the creation and
-// the owner and group after it.
+// security descriptor, the access control list given at the creation,
+// exactly, and the owner and group after it.
 
 #include <windows.h>
+
+#include <cstring>
 
 #include "files/win32.h"
 
@@ -24,24 +26,64 @@ DWORD result_attributes(const HostFile* h) {
   return attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL;
 }
 
-bool host_access(HANDLE host, SECURITY_DESCRIPTOR* sd) {
+namespace {
+
+// The host's list, copied so that it can be given whole: the entries the
+// host inherited from its folder become its own.
+alignas(8) char host_acl[65536];
+// A list that gives the owner alone all access.
+alignas(8) char owner_acl[256];
+
+// The descriptor's list protected from the folder's inheritable entries.
+// A list given at the creation (as one set later with SetSecurityInfo)
+// that is not protected gets them added to it, which could open the result
+// to more than the host's file; a protected one is taken as it is.
+bool protect(SECURITY_DESCRIPTOR* sd, PACL list) {
+  return SetSecurityDescriptorDacl(sd, TRUE, list, FALSE) &&
+         SetSecurityDescriptorControl(sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
+}
+
+bool copy_of_host_list(HANDLE host, SECURITY_DESCRIPTOR* sd) {
   DWORD need = 0;
   if (!GetKernelObjectSecurity(host, DACL_SECURITY_INFORMATION, host_sd, sizeof host_sd, &need))
     return false;
-  // The list itself stays in host_sd; sd points to it. Whether it is
-  // protected from the directory's inherited entries carries over too.
   BOOL present = FALSE, defaulted = FALSE;
   PACL dacl = nullptr;
-  SECURITY_DESCRIPTOR_CONTROL control = 0;
-  DWORD revision;
-  if (!GetSecurityDescriptorDacl(host_sd, &present, &dacl, &defaulted) || !present ||
-      !GetSecurityDescriptorControl(host_sd, &control, &revision) ||
-      !InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION) ||
-      !SetSecurityDescriptorDacl(sd, TRUE, dacl, FALSE))
+  if (!GetSecurityDescriptorDacl(host_sd, &present, &dacl, &defaulted) || !present) return false;
+  // A null list is open to everyone, the host's and the result's alike.
+  if (dacl == nullptr) return protect(sd, nullptr);
+  static_assert(sizeof host_acl > 0xFFFF, "a list is at most 64 KiB");
+  std::memcpy(host_acl, dacl, dacl->AclSize);
+  PACL copy = reinterpret_cast<PACL>(host_acl);
+  for (DWORD n = 0; n < copy->AceCount; n++) {
+    void* ace;
+    if (!GetAce(copy, n, &ace)) return false;
+    static_cast<ACE_HEADER*>(ace)->AceFlags &= static_cast<BYTE>(~INHERITED_ACE);
+  }
+  return protect(sd, copy);
+}
+
+// The owner of the new file alone, through the owner-rights SID.
+bool owner_alone(SECURITY_DESCRIPTOR* sd) {
+  SID_IDENTIFIER_AUTHORITY creator = SECURITY_CREATOR_SID_AUTHORITY;
+  PSID owner = nullptr;
+  if (!AllocateAndInitializeSid(&creator, 1, SECURITY_CREATOR_OWNER_RIGHTS_RID, 0, 0, 0, 0, 0, 0,
+                                0, &owner))
     return false;
-  if ((control & SE_DACL_PROTECTED) != 0)
-    SetSecurityDescriptorControl(sd, SE_DACL_PROTECTED, SE_DACL_PROTECTED);
-  return true;
+  PACL list = reinterpret_cast<PACL>(owner_acl);
+  bool ok = InitializeAcl(list, sizeof owner_acl, ACL_REVISION) &&
+            AddAccessAllowedAce(list, ACL_REVISION, FILE_ALL_ACCESS, owner) && protect(sd, list);
+  FreeSid(owner);
+  return ok;
+}
+
+}  // namespace
+
+bool result_access(HANDLE host, SECURITY_DESCRIPTOR* sd) {
+  if (!InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION)) return false;
+  if (copy_of_host_list(host, sd)) return true;
+  InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION);
+  return owner_alone(sd);
 }
 
 void take_owner(const wchar_t* name, HANDLE host) {

@@ -1,9 +1,11 @@
 // What the POSIX files of the file calls share: the lock's open directory,
-// and the host's metadata as the result is given it.
+// the way from the host's name to its file, and the host's metadata as the
+// result is given it.
 #ifndef PLEXAR_FILES_POSIX_H_
 #define PLEXAR_FILES_POSIX_H_
 
 #include "files/files.h"
+#include "files/shared.h"
 
 // The lock on the exchange (lock_posix.cc).
 
@@ -11,14 +13,32 @@
 /// a run; its fsync makes the new name of the result safe.
 int locked_dir();
 
+// The way from the host's name to its file (links_posix.cc).
+
+/// Follows host, relative to the current directory, as the open followed
+/// it: every symbolic link, in every component of the way, relative to the
+/// link's own directory, up to the system's limit on links. The current
+/// directory is told by its identity (device and inode), wherever the way
+/// comes back to it, and result is the name in it that the way must not
+/// pass.
+files_shared::Way way_of(const char* host, const char* result);
+
 // The host's metadata on the result (metadata_posix.cc).
 
 /// The permission bits the result is created with: the host's, never
 /// setuid, setgid or sticky.
 unsigned result_mode(const HostFile* h);
-/// Gives the result file fd the host's owner and group and then its
-/// extended attributes, as far as the user's rights and the file system
-/// allow; what they refuse is left out, and that is no failure.
-void take_metadata(int fd, const HostFile* h);
+/// Removes the access list that a directory's default list gave the new
+/// file fd; true when it has none now (also where the file system has no
+/// lists).
+bool drop_access_list(int fd);
+/// Gives the result file fd the host's owner and group, its access list
+/// exactly (or none, as the host has none), and then its other extended
+/// attributes, as far as the user's rights and the file system allow; what
+/// they refuse is left out, and that is no failure, but for the access
+/// list: when the host's cannot be given, the result is left open to its
+/// owner alone, never to more than the host's file. False, with errno,
+/// when not even that can be done.
+bool take_metadata(int fd, const HostFile* h);
 
 #endif  // PLEXAR_FILES_POSIX_H_

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,6 +27,20 @@ dev_t made_dev;
 ino_t made_ino;
 const char* made_name = nullptr;
 
+// Blocks every signal, the C library's own too, which its sigfillset
+// leaves out (they end the process as well): the system call beneath
+// sigprocmask (Linux), with the kernel's 64-bit set. Returns the mask as
+// it was.
+uint64_t block_every_signal() {
+  uint64_t all = ~uint64_t{0}, old = 0;
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &all, &old, sizeof all);
+  return old;
+}
+
+void restore_signals(uint64_t old) {
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &old, nullptr, sizeof old);
+}
+
 // Whether name is still the file this run made. lstat is
 // async-signal-safe.
 bool still_made(const char* name) {
@@ -38,14 +53,16 @@ bool still_made(const char* name) {
 bool check_apart(const char* name, const HostFile* h) {
   // jwc_temp.txt may be a link to temp.txt: removing temp.txt would then
   // take the host's drawing with it. What the name itself is counts, not
-  // what a link of that name points to: removing a link loses nothing.
+  // what a link of that name points to: removing a link loses nothing,
+  // unless the way from the host's name to its file passes through it.
   struct stat sb;
   if (lstat(name, &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == h->volume &&
       static_cast<uint64_t>(sb.st_ino) == h->index) {
     files_shared::note_same_file(name);
     return false;
   }
-  return true;
+  if (files_shared::host_name() == nullptr) return true;
+  return files_shared::keeps_apart(way_of(files_shared::host_name(), name), name);
 }
 
 bool create_result(const char* name, const HostFile* h, int* fd) {
@@ -53,9 +70,7 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
   struct stat sb;
   // No signal may end the run between the creation and the note that the
   // file is this run's to remove.
-  sigset_t all, old;
-  sigfillset(&all);
-  sigprocmask(SIG_BLOCK, &all, &old);
+  uint64_t old = block_every_signal();
   int f = -1;
   bool ok = create_output(name, result_mode(h), &f);
   if (ok) {
@@ -71,9 +86,14 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
       ok = false;
     }
   }
-  sigprocmask(SIG_SETMASK, &old, nullptr);
+  restore_signals(old);
   if (!ok) return false;
-  take_metadata(f, h);
+  if (!take_metadata(f, h)) {
+    note(name, "cannot set permissions", errno);
+    close(f);
+    remove_result();
+    return false;
+  }
   files_shared::name_result(f, name);
   *fd = f;
   return true;
@@ -89,7 +109,8 @@ Replaced replace_file(const char* from, const char* to) {
   }
   if (rename(from, to) != 0) {
     files_shared::note_cannot_replace(from, to, errno);
-    files_shared::note_result_in(from);
+    // Not where the result went with its directory.
+    if (still_made(from)) files_shared::note_result_in(from);
     return rp_not_replaced;
   }
   made = 0;

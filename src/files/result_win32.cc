@@ -53,10 +53,15 @@ void mark_for_deletion(HANDLE h) {
   SetFileInformationByHandle(h, FileDispositionInfo, &del, sizeof del);
 }
 
+// Whether the closed result is still there under the name w.
+bool still_made(const wchar_t* w) {
+  Identity id;
+  return identity_of_name(w, &id) && same_identity(id, made_id);
+}
+
 // Removes the closed result if it is still the file this run made.
 void delete_made() {
-  Identity id;
-  if (identity_of_name(made_name, &id) && same_identity(id, made_id)) DeleteFileW(made_name);
+  if (still_made(made_name)) DeleteFileW(made_name);
 }
 
 // Creates the result and notes it as this run's to remove, in one step
@@ -104,13 +109,18 @@ BOOL write_guarded(HANDLE h, const void* p, DWORD n, DWORD* put) {
 }
 
 bool check_apart(const char* name, const HostFile* h) {
+  // jwc_temp.txt may be a link to temp.txt: removing temp.txt would then
+  // take the host's drawing with it. What the name itself is counts, not
+  // what a link of that name points to: removing a link loses nothing,
+  // unless the way from the host's name to its file passes through it.
   wchar_t w[MAX_PATH];
   Identity id;
   if (wide_name(name, w, MAX_PATH) && identity_of_name(w, &id) && is_host(id, h)) {
     files_shared::note_same_file(name);
     return false;
   }
-  return true;
+  if (files_shared::host_name() == nullptr) return true;
+  return files_shared::keeps_apart(way_of(files_shared::host_name(), name), name);
 }
 
 bool create_result(const char* name, const HostFile* h, int* fd) {
@@ -125,10 +135,13 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
   HANDLE hh = handle_of(h->fd);
   SECURITY_DESCRIPTOR sd;
   SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-  bool access = host_access(hh, &sd);
+  if (!result_access(hh, &sd)) {
+    note(name, "cannot set permissions", GetLastError());
+    return false;
+  }
   if (!remove_stale(name, w)) return false;
   HANDLE out;
-  if (!create_made(name, w, result_attributes(h), access ? &sa : nullptr, &out)) return false;
+  if (!create_made(name, w, result_attributes(h), &sa, &out)) return false;
   take_owner(w, hh);
   if (!to_fd(out, _O_WRONLY, fd)) {
     note(name, "cannot create", ERROR_TOO_MANY_OPEN_FILES);
@@ -165,7 +178,7 @@ Replaced replace_file(const char* from, const char* to) {
   bool ro = attr != INVALID_FILE_ATTRIBUTES && (attr & FILE_ATTRIBUTE_READONLY) != 0;
   if (ro && !SetFileAttributesW(wt, attr & ~DWORD{FILE_ATTRIBUTE_READONLY})) {
     files_shared::note_cannot_replace(from, to, GetLastError());
-    files_shared::note_result_in(from);
+    if (still_made(wf)) files_shared::note_result_in(from);
     return rp_not_replaced;
   }
   // One step that either leaves to as it was or puts from in its place;
@@ -183,7 +196,8 @@ Replaced replace_file(const char* from, const char* to) {
     if (!wait_for_holder(e, wt, &pause)) {
       if (ro) SetFileAttributesW(wt, attr);
       files_shared::note_cannot_replace(from, to, e);
-      files_shared::note_result_in(from);
+      // Not where the result went with its folder.
+      if (still_made(wf)) files_shared::note_result_in(from);
       return rp_not_replaced;
     }
   }

@@ -1,9 +1,11 @@
 // The bookkeeping and the texts that every implementation of the file
-// calls shares.
+// calls shares: the run's first failure, the failures that read alike, and
+// the names of the run's two files.
 
 #include "files/shared.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace files_shared {
 
@@ -54,15 +56,62 @@ void note_same_file(const char* name) {
   note(name, "cannot create", 0, why);
 }
 
+void note_leads_through(const char* name) {
+  static char why[96];
+  std::snprintf(why, sizeof why, "%s is a link that leads through it", host_name());
+  note(name, "cannot create", 0, why);
+}
+
+bool keeps_apart(Way w, const char* name) {
+  if (w == wy_apart) return true;
+  if (w == wy_through) note_leads_through(name);
+  return false;
+}
+
+std::size_t cause_line(char* line, std::size_t cap) {
+  if (!failure.set) return 0;
+  const char* why =
+      failure.why != nullptr ? failure.why : std::strerror(static_cast<int>(failure.err));
+  int n = std::snprintf(line, cap, "plexar: %s: %s%s\n", failure.what, why, failure.tail);
+  if (n <= 0) return 0;
+  // Cut, should it ever not fit.
+  return static_cast<std::size_t>(n) < cap ? static_cast<std::size_t>(n) : cap - 1;
+}
+
 void note_lock_held() {
-  static char why[64];
-  std::snprintf(why, sizeof why, "another run of plexar has held it for %d s",
+  // The wait may have been behind several runs in turn, none of which held
+  // the lock that long.
+  static char why[80];
+  std::snprintf(why, sizeof why, "other runs of plexar kept the directory locked for %d s",
                 kLockWaitMs / 1000);
   note(".", "cannot lock", 0, why);
 }
 
-void note_changed(const char* name) {
-  note(name, "not replaced", 0, "another program has changed it since plexar opened it");
+void note_changed(const char* name, Change what) {
+  const char* why = "another program has changed it since plexar opened it";
+  if (what == ch_attributes)
+    why = "another program has changed its attributes since plexar opened it";
+  if (what == ch_replaced)
+    why = "another program has put another file in its place since plexar opened it";
+  if (what == ch_removed) why = "another program has removed it since plexar opened it";
+  note(name, "not replaced", 0, why);
+}
+
+bool same_host(const char* name, const HostFile* then, const HostFile* now, bool found) {
+  Change what;
+  if (!found) {
+    what = ch_removed;
+  } else if (now->volume != then->volume || now->index != then->index) {
+    what = ch_replaced;
+  } else if (now->size != then->size || now->written != then->written) {
+    what = ch_content;
+  } else if (now->changed != then->changed) {
+    what = ch_attributes;
+  } else {
+    return true;
+  }
+  note_changed(name, what);
+  return false;
 }
 
 void note_displaced(const char* from) {
@@ -75,9 +124,13 @@ void note_cannot_replace(const char* from, const char* to, unsigned long err) {
   note(nullptr, what, err);
 }
 
-void name_host(int fd, const char* name) { host = {fd, name}; }
+void name_host(int fd, const char* name) {
+  host = {fd, name};
+  begin_first_pass();
+}
 void name_result(int fd, const char* name) { result = {fd, name}; }
 const char* host_name() { return host.name; }
+int host_fd() { return host.fd; }
 
 const char* name_of(int fd) {
   if (fd >= 0 && fd == host.fd) return host.name;

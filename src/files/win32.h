@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "files/files.h"
+#include "files/shared.h"
 
 // Names and handles (io_win32.cc).
 
@@ -53,6 +54,16 @@ bool remove_stale(const char* name, const wchar_t* w);
 bool create_new(const char* name, const wchar_t* w, DWORD access, DWORD attributes,
                 SECURITY_ATTRIBUTES* sa, HANDLE* out);
 
+// The way from the host's name to its file (links_win32.cc).
+
+/// Follows host, relative to the current directory, as the system follows
+/// it when it opens it: every symbolic link and junction, in every
+/// component of the way, a relative link in its own directory, up to the
+/// system's limit of 63. The current directory is told by its identity,
+/// wherever the way comes back to it, and result is the name in it that
+/// the way must not pass.
+files_shared::Way way_of(const char* host, const char* result);
+
 // The result file (result_win32.cc).
 
 /// Closes fd. When it is the result file's handle, the result is from then
@@ -71,10 +82,12 @@ BOOL write_guarded(HANDLE h, const void* p, DWORD n, DWORD* put);
 /// that a new file can be given; read-only follows after the replacement.
 DWORD result_attributes(const HostFile* h);
 /// Sets sd up with the access control list of the host's file, open as
-/// host, so that the result is never open to anyone the host's file is
-/// not. False when it cannot be read; the result then gets the directory's
-/// default. sd stays valid until take_owner.
-bool host_access(HANDLE host, SECURITY_DESCRIPTOR* sd);
+/// host, protected from the folder's inheritable entries, so that the
+/// result is open to exactly those the host's file is open to; when the
+/// host's list cannot be read, with a list that opens the result to its
+/// owner alone. False when not even that can be made. sd stays valid until
+/// take_owner.
+bool result_access(HANDLE host, SECURITY_DESCRIPTOR* sd);
 /// Gives the file name the owner and group of the host's file, where the
 /// user may give them (an administrator); nothing otherwise.
 void take_owner(const wchar_t* name, HANDLE host);

@@ -196,8 +196,10 @@ double grid_sin(double x) {
   // A zero keeps its sign: hi + lo would turn -0 into +0.
   if (x == 0) return x;
   // Infinities and NaNs give NaN, an infinity with the invalid flag, as
-  // x - x does; arguments too large for the reduction are never met.
-  if (!(std::fabs(x) < kReduceMax)) return std::isfinite(x) ? std::sin(x) : x - x;
+  // x - x does; arguments too large for the reduction are never met. The
+  // test is a quiet comparison: an ordered < raises the invalid flag for a
+  // NaN where the compiler makes it a signalling one (g++ does).
+  if (!std::isless(std::fabs(x), kReduceMax)) return std::isfinite(x) ? std::sin(x) : x - x;
   Reduced red = reduce(x);
   Pair s, c;
   sin_cos(red.rh, red.rl, &s, &c);
@@ -210,7 +212,7 @@ double grid_sin(double x) {
 }
 
 double grid_cos(double x) {
-  if (!(std::fabs(x) < kReduceMax)) return std::isfinite(x) ? std::cos(x) : x - x;
+  if (!std::isless(std::fabs(x), kReduceMax)) return std::isfinite(x) ? std::cos(x) : x - x;
   Reduced red = reduce(x);
   Pair s, c;
   sin_cos(red.rh, red.rl, &s, &c);

@@ -80,7 +80,9 @@ TEST(Trig, NonFiniteAnglesGiveNaN) {
 }
 
 // The step vectors look at the fault flags after each sine and cosine: a
-// finite angle must raise none, an infinite one the invalid flag.
+// finite angle must raise none, an infinite one the invalid flag, and a NaN
+// (from a reference point given as +NAN) none, whatever the compiler makes
+// of the comparisons.
 TEST(Trig, OnlyInfiniteAnglesRaiseAFault) {
   for (double (*f)(double) : {grid_sin, grid_cos}) {
     for (const TrigRow& r : kTrigRows) {
@@ -94,6 +96,12 @@ TEST(Trig, OnlyInfiniteAnglesRaiseAFault) {
       volatile double v = f(x);
       (void)v;
       EXPECT_EQ(std::fetestexcept(kFaults), FE_INVALID) << x;
+    }
+    for (double x : {NAN, -NAN}) {
+      std::feclearexcept(FE_ALL_EXCEPT);
+      volatile double v = f(x);
+      (void)v;
+      EXPECT_EQ(std::fetestexcept(kFaults), 0) << x;
     }
   }
 }

@@ -1,10 +1,12 @@
 // The process set-up on POSIX systems.
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #include "console/console.h"
@@ -15,7 +17,8 @@ namespace {
 
 // The signals whose default action ends the process, bar SIGKILL, which
 // cannot be caught, and SIGPIPE and SIGXFSZ, which the run ignores (a write
-// fails instead). The real-time signals end it too; they are added below.
+// fails instead; sent by another program, they do nothing). The real-time
+// signals end it too, and so do the C library's own; they are added below.
 const int kEndSignals[] = {
     SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE,
     SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM, SIGTERM, SIGXCPU,   SIGVTALRM,
@@ -33,16 +36,60 @@ const int kEndSignals[] = {
 
 sigset_t handled;  // every signal caught here, blocked while a handler runs
 
+// The system's own calls beneath sigaction, sigprocmask and raise (Linux),
+// which the C library's wrappers refuse for the signals it keeps for itself
+// (below). The kernel's signal set is 64 bits, bit n - 1 for signal n; its
+// record of an action is taken and given whole, its layout being the
+// architecture's own, and only its first word, the handler, is read.
+struct KernelAction {
+  alignas(16) unsigned char bytes[64];
+};
+constexpr std::size_t kKernelSetBytes = sizeof(uint64_t);
+
+bool kernel_action(int sig, const KernelAction* act, KernelAction* old) {
+  return syscall(SYS_rt_sigaction, sig, act, old, kKernelSetBytes) == 0;
+}
+
+void kernel_mask(int how, uint64_t set) {
+  syscall(SYS_rt_sigprocmask, how, &set, nullptr, kKernelSetBytes);
+}
+
+uint64_t bit(int sig) { return uint64_t{1} << (sig - 1); }
+
+// The signals between the classic ones and SIGRTMIN, which the C library
+// keeps for itself (glibc: 32 for thread cancellation, 33 for the
+// broadcast that makes a set*id call hold for every thread). It gives them
+// no handler of a program's, and their default action ends the process.
+bool libc_signal(int sig) {
+#ifdef __SIGRTMIN
+  return sig >= __SIGRTMIN && sig < SIGRTMIN;
+#else
+  (void)sig;
+  return false;
+#endif
+}
+
 void default_action(int sig) {
-  struct sigaction sa;
-  std::memset(&sa, 0, sizeof sa);
-  sa.sa_handler = SIG_DFL;
-  sigemptyset(&sa.sa_mask);
-  sigaction(sig, &sa, nullptr);
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, sig);
-  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  if (libc_signal(sig)) {
+    KernelAction dfl;
+    std::memset(&dfl, 0, sizeof dfl);  // SIG_DFL, no flags, no mask
+    kernel_action(sig, &dfl, nullptr);
+  } else {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+  }
+  kernel_mask(SIG_UNBLOCK, bit(sig));
+}
+
+void raise_again(int sig) {
+  if (libc_signal(sig)) {
+    syscall(SYS_tgkill, getpid(), syscall(SYS_gettid), sig);
+  } else {
+    raise(sig);
+  }
 }
 
 // handler for sig, with every handled signal blocked while it runs.
@@ -59,12 +106,15 @@ void set_handler(int sig, void (*handler)(int)) {
 // complete result), the cursor goes back on, and the signal then ends the
 // program by its default action, so that the caller sees the usual status.
 // A fault such as SIGSEGV, raised by an instruction, comes back at once
-// when the handler returns, and then takes its default action.
+// when the handler returns, and then takes its default action. No other
+// signal may come between, not even one of those the handler's mask cannot
+// name.
 extern "C" void on_end_signal(int sig) {
+  kernel_mask(SIG_BLOCK, ~uint64_t{0});
   abandon_result();
   console_restore();
   default_action(sig);
-  raise(sig);
+  raise_again(sig);
 }
 
 // A stop from the terminal: the cursor is shown while the program is
@@ -87,13 +137,34 @@ extern "C" void on_continue(int) {
   errno = saved;
 }
 
-void catch_signal(int sig, void (*handler)(int)) {
+bool catch_signal(int sig, void (*handler)(int)) {
   struct sigaction old;
-  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (sigaction(sig, nullptr, &old) != 0) return false;
   // A signal the caller chose to ignore stays ignored, and one that already
   // has a handler (a sanitizer's) keeps it.
-  if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return;
+  if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return false;
   set_handler(sig, handler);
+  return true;
+}
+
+// The C library's own signals get the action that the signal like gets
+// (its mask, its flags and the C library's return path from a handler
+// among it), copied as the kernel keeps it, while they have no handler
+// and are not ignored. plexar neither cancels threads nor calls set*id;
+// the C library puts its own handler on them when it needs one (glibc:
+// 33 at the first pthread_create, 32 at the first pthread_cancel), and
+// the signal is then the C library's: sent by another program it no
+// longer ends the process.
+void catch_libc_signals(int like) {
+  KernelAction ours;
+  if (!kernel_action(like, nullptr, &ours)) return;
+  void (*dfl)(int) = SIG_DFL;
+  for (int sig = 1; sig < 64; sig++) {
+    KernelAction now;
+    if (!libc_signal(sig) || !kernel_action(sig, nullptr, &now)) continue;
+    if (std::memcmp(now.bytes, &dfl, sizeof dfl) != 0) continue;
+    kernel_action(sig, &ours, nullptr);
+  }
 }
 
 void catch_signals() {
@@ -102,8 +173,11 @@ void catch_signals() {
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) sigaddset(&handled, sig);
   sigaddset(&handled, SIGTSTP);
   sigaddset(&handled, SIGCONT);
-  for (int sig : kEndSignals) catch_signal(sig, on_end_signal);
+  int caught = 0;
+  for (int sig : kEndSignals)
+    if (catch_signal(sig, on_end_signal) && caught == 0) caught = sig;
   for (int sig = SIGRTMIN; sig <= SIGRTMAX; sig++) catch_signal(sig, on_end_signal);
+  if (caught != 0) catch_libc_signals(caught);
   catch_signal(SIGTSTP, on_stop_signal);
   catch_signal(SIGCONT, on_continue);
 }

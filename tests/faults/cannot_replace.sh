@@ -85,14 +85,24 @@ expect "append-only directory, run again" 1 "File not open" \
   "plexar: temp.txt: cannot remove: Operation not permitted" "$result"
 then_succeeds "append-only directory"
 
-# A read-only bind mount over the directory, seen only by this run.
+# A read-only bind mount over the directory, seen only by this run. With no
+# temp.txt there, what fails is its creation; a stale one cannot be removed.
+read_only_run() {
+  (cd "$d" && exec unshare -m --propagation private bash -c \
+    'mount --bind . . && mount -o remount,bind,ro . && cd . && exec "$@"' _ \
+    "${cmd[@]}" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null)
+  status=$?
+}
 fresh
-(cd "$d" && exec unshare -m --propagation private bash -c \
-  'mount --bind . . && mount -o remount,bind,ro . && cd . && exec "$@"' _ \
-  "${cmd[@]}" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null)
-status=$?
-expect "read-only bind mount" 1 "File not open" "plexar: temp.txt: cannot remove: Read-only file system"
+read_only_run
+expect "read-only bind mount" 1 "File not open" "plexar: temp.txt: cannot create: Read-only file system"
 then_succeeds "read-only bind mount"
+fresh
+cp "$work/stale" "$d/temp.txt"
+read_only_run
+expect "read-only bind mount holding a stale temp.txt" 1 "File not open" \
+  "plexar: temp.txt: cannot remove: Read-only file system" "$work/stale"
+then_succeeds "read-only bind mount holding a stale temp.txt"
 
 # Device nodes: refused before a byte is read (reading /dev/zero never ends).
 for dev in "1 3 null" "1 5 zero"; do

@@ -2,19 +2,26 @@
 # Another program changes the exchange while plexar runs. strace holds
 # plexar for a second at a chosen system call (delay injection), and the
 # test meanwhile puts a new file in the place of jwc_temp.txt by a rename,
-# rewrites jwc_temp.txt in place (shorter, or with the same size), or
-# puts a file of its own in the place of temp.txt. plexar reads both passes
-# from the file it opened first, checks before the replacement that the
-# name still refers to that file, unchanged, and that temp.txt is still its
-# own: if not, "File not read" (or "File not written"), status 1, its own
-# temp.txt removed, and what the other program made left exactly as it made
-# it. Held the same way with nothing changed, the run succeeds.
+# removes it or its whole directory, rewrites it in place (shorter, or with
+# the same size), cuts
+# it short, changes only its attributes (the same mode again, an extended
+# attribute, a new hard link), changes a header byte through a shared
+# mapping that leaves its size and times as they were, or puts a file of
+# its own in the place of temp.txt. plexar reads both passes from the file
+# it opened first, checks that the second pass reads the first pass's
+# bytes again, and before the replacement that the name still refers to
+# that file, unchanged, and that temp.txt is still its own: if not, "File
+# not read" (or "File not written"), status 1, the line on standard error
+# that says what the other program did, its own temp.txt removed, and what
+# the other program made left exactly as it made it. Held the same way with
+# nothing changed, the run succeeds.
 #
-#   changed_host.sh PLEXAR
+#   changed_host.sh MAPPED_WRITER PLEXAR
 set -u
 . "$(dirname "$0")/lib.sh"
-need_tool strace
-plexar=$(abspath "$1")
+need_tool strace setfattr truncate
+writer=$(abspath "$1")
+plexar=$(abspath "$2")
 strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 strace -o /dev/null -e inject=getpid:delay_enter=1 true 2>/dev/null ||
   skip "this strace cannot delay a system call"
@@ -22,6 +29,8 @@ strace -o /dev/null -e inject=getpid:delay_enter=1 true 2>/dev/null ||
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cmd=("$plexar")
 args=(/x50 /y30 /m1)
+# Single-threaded unless a case says otherwise: with threads, the body is
+# read by a thread of its own.
 export PLEXAR_THREADS=1
 host=$work/host
 other=$work/other
@@ -30,7 +39,6 @@ make_host "$other" 3000000
 result=$work/result
 reference "$host" "$result" "${args[@]}"
 d=$work/run
-label=$(printf '\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E ')
 
 # The number of reads plexar makes before it seeks back for the second pass
 # (the loader's, the sanitizer's and the header scan's), from one traced run.
@@ -39,38 +47,50 @@ fresh_dir "$d" "$host"
 first_pass_reads=$(awk '/^lseek\(/ { print n; exit } /^read\(/ { n++ }' "$work/trace")
 [ -n "$first_pass_reads" ] || { echo "FAIL: no seek back in the trace"; exit 1; }
 
-# traced SYSCALL:WHEN ACTION [-f]: plexar in $d, held for 1 s when it
-# enters the WHEN-th call of SYSCALL, or with -f, when any of its threads
-# enters its own WHEN-th call; ACTION runs once the label is on its
-# standard output, which comes before the seek back and everything after
-# it. The runs are single-threaded (PLEXAR_THREADS=1) unless the caller
-# says otherwise: with threads, the body is read by a thread of its own.
+# traced SYSCALL:WHEN ACTION [CALLS]: plexar in $d, held for 1 s when it
+# enters the WHEN-th call of SYSCALL; ACTION runs once strace has written
+# that call's beginning, that is while plexar is held there. Given CALLS,
+# strace follows every thread, each of which counts its own calls, and
+# ACTION runs once the threads have begun CALLS calls in all.
 traced() {
-  local at=$1 action=$2 follow=${3:-} i
-  (cd "$d" && exec strace $follow -qq -o /dev/null -e trace="${at%%:*}" \
-    -e inject="${at%%:*}:delay_enter=1000000:when=${at#*:}" \
+  local at=$1 action=$2 calls=${3:-} i
+  local call=${at%%:*} when=${at#*:}
+  local follow= seen="^$call(" reach=$when
+  if [ -n "$calls" ]; then
+    follow=-f seen="^[0-9][0-9]* *$call(" reach=$calls
+  fi
+  rm -f "$work/held"
+  (cd "$d" && exec strace $follow -qq -o "$work/held" -e trace="$call" \
+    -e inject="$call:delay_enter=1000000:when=$when" \
     "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
   local pid=$!
-  for i in $(seq 200); do
-    LC_ALL=C grep -qaF "$label" "$d.out" 2>/dev/null && break
-    sleep 0.02
+  for i in $(seq 2000); do
+    [ "$(grep -c "$seen" "$work/held" 2>/dev/null)" -ge "$reach" ] && break
+    sleep 0.005
   done
-  # The reads and writes before the delayed call take a few milliseconds.
-  sleep 0.3
+  [ "$(grep -c "$seen" "$work/held" 2>/dev/null)" -ge "$reach" ] ||
+    echo "plexar did not reach $call number $reach in 10 s"
   $action
   wait "$pid"
   status=$?
 }
 
 changed_cause="plexar: jwc_temp.txt: not replaced: another program has changed it since plexar opened it"
+attributes_cause="plexar: jwc_temp.txt: not replaced: another program has changed its attributes since plexar opened it"
+replaced_cause="plexar: jwc_temp.txt: not replaced: another program has put another file in its place since plexar opened it"
+removed_cause="plexar: jwc_temp.txt: not replaced: another program has removed it since plexar opened it"
 
 # expect NAME STATUS MESSAGE CAUSE JWC [TEMP]: the outcome (ended_with),
-# with jwc_temp.txt and (given) temp.txt byte for byte as those files; no
-# temp.txt otherwise.
+# with jwc_temp.txt and (given) temp.txt byte for byte as those files (JWC
+# "-": no jwc_temp.txt at all); no temp.txt otherwise.
 expect() {
   local name=$1 jwc=$5 temp=${6:-} why
   why=$(ended_with "$d" "$2" "$3" "$4")
-  cmp -s "$d/jwc_temp.txt" "$jwc" || why="$why; jwc_temp.txt is not $(basename "$jwc")"
+  if [ "$jwc" = - ]; then
+    [ -e "$d/jwc_temp.txt" ] && why="$why; there is a jwc_temp.txt"
+  else
+    cmp -s "$d/jwc_temp.txt" "$jwc" || why="$why; jwc_temp.txt is not $(basename "$jwc")"
+  fi
   if [ -n "$temp" ]; then
     cmp -s "$d/temp.txt" "$temp" || why="$why; temp.txt is not $(basename "$temp")"
   else
@@ -93,7 +113,12 @@ expect "held in the second pass, nothing changed" 0 "" "" "$result"
 renamed() { cp "$other" "$d/new" && mv "$d/new" "$d/jwc_temp.txt"; }
 fresh_dir "$d" "$host"
 traced lseek:1 renamed
-expect "replaced by a rename between the passes" 1 "File not read" "$changed_cause" "$other"
+expect "replaced by a rename between the passes" 1 "File not read" "$replaced_cause" "$other"
+
+removed() { rm "$d/jwc_temp.txt"; }
+fresh_dir "$d" "$host"
+traced lseek:1 removed
+expect "removed between the passes" 1 "File not read" "$removed_cause" -
 
 # Rewritten in place between the passes: the second pass would read the new
 # body behind the old header.
@@ -103,13 +128,14 @@ traced lseek:1 rewritten
 expect "rewritten in place between the passes" 1 "File not read" "$changed_cause" "$other"
 
 # Rewritten in place, shorter, during the second pass: the result would be
-# cut short. Once more with the body read by the parser thread, held at
-# its third read (the main thread's third is in the first pass).
+# cut short.
 fresh_dir "$d" "$host"
 traced read:$((first_pass_reads + 3)) rewritten
 expect "rewritten in place during the second pass" 1 "File not read" "$changed_cause" "$other"
+# With two workers the main thread reads the first pass and the header, and
+# the parser the body: held at the parser's third read.
 fresh_dir "$d" "$host"
-PLEXAR_THREADS=2 traced read:3 rewritten -f
+PLEXAR_THREADS=2 traced read:3 rewritten $((first_pass_reads + 4))
 expect "rewritten in place during the second pass, 2 workers" 1 "File not read" "$changed_cause" \
   "$other"
 
@@ -121,9 +147,75 @@ fresh_dir "$d" "$host"
 traced read:$((first_pass_reads + 3)) overwritten
 expect "overwritten in place with as many bytes" 1 "File not read" "$changed_cause" "$same_size"
 fresh_dir "$d" "$host"
-PLEXAR_THREADS=2 traced read:3 overwritten -f
+PLEXAR_THREADS=2 traced read:3 overwritten $((first_pass_reads + 4))
 expect "overwritten in place with as many bytes, 2 workers" 1 "File not read" "$changed_cause" \
   "$same_size"
+
+# Cut short between the passes: in the header, so that the second pass
+# would find no separator; in the body the first pass read; in the body
+# beyond it. Each is a change, and says so.
+for cut in 0 40 1000 1000000; do
+  head -c "$cut" "$host" >"$work/cut"
+  cut_short() { truncate -s "$cut" "$d/jwc_temp.txt"; }
+  fresh_dir "$d" "$host"
+  traced lseek:1 cut_short
+  expect "cut to $cut bytes between the passes" 1 "File not read" "$changed_cause" "$work/cut"
+done
+
+# Only the attributes change: the run still gives up, and says why.
+same_mode() { chmod "$(stat -c %a "$d/jwc_temp.txt")" "$d/jwc_temp.txt"; }
+an_attribute() { setfattr -n user.plexar.test -v changed "$d/jwc_temp.txt"; }
+a_hard_link() { ln "$d/jwc_temp.txt" "$d/another_name"; }
+for change in same_mode an_attribute a_hard_link; do
+  fresh_dir "$d" "$host"
+  traced lseek:1 "$change"
+  expect "$change between the passes" 1 "File not read" "$attributes_cause" "$host"
+done
+
+# A header byte changed between the passes through a shared mapping whose
+# page was already dirty when plexar opened the file: the size and the
+# times stay as they were, and only the bytes tell. The steps would come
+# from hp2 100 30, the copied header would say hp2 170 30.
+small=$work/small
+printf 'plexar mapped fixture\r\nhs 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 30\r\n#\r\n10 10 20 10\r\nci 5 5 2.5\r\n' >"$small"
+sed 's/hp2 100 30/hp2 170 30/' "$small" >"$work/small_changed"
+mapped() {
+  touch "$d.go"
+  wait "$writer_pid"
+}
+for attempt in 1 2 3; do
+  rm -rf "$d" "$d.out" "$d.err" "$d.go"
+  mkdir "$d"
+  cp "$small" "$d/jwc_temp.txt"
+  "$writer" "$d/jwc_temp.txt" "hp2 100 30" "hp2 170 30" "$d.go" >"$work/writer.out" &
+  writer_pid=$!
+  for i in $(seq 500); do
+    grep -q '^ready' "$work/writer.out" && break
+    sleep 0.01
+  done
+  traced lseek:1 mapped
+  # The case shows the fault only if the mapped write left no trace (the
+  # system may write a dirty page back meanwhile, and the next write to it
+  # then sets the times).
+  [ "$(sed -n 's/^ready //p' "$work/writer.out")" = "$(sed -n 's/^changed //p' "$work/writer.out")" ] && break
+  echo "attempt $attempt: the mapped write changed the times: $(tr '\n' ' ' <"$work/writer.out")"
+done
+[ "$(sed -n 's/^ready //p' "$work/writer.out")" = "$(sed -n 's/^changed //p' "$work/writer.out")" ] ||
+  fail "the mapped write left a trace in the times three times: $(tr '\n' ' ' <"$work/writer.out")"
+expect "a header byte changed through a shared mapping between the passes" 1 "File not read" \
+  "$changed_cause" "$work/small_changed"
+
+# The directory removed, with both files, just before the rename: the
+# replacement fails, and the line does not say that the result is in
+# temp.txt, which went with the directory.
+gone() { rm -rf "$d"; }
+fresh_dir "$d" "$host"
+traced rename:1 gone
+why=
+[ "$status" -eq 255 ] || why="status $status, expected 255"
+cmp -s "$d.err" <(echo "plexar: cannot replace jwc_temp.txt with temp.txt: No such file or directory") ||
+  why="$why; stderr: \"$(head -c 200 "$d.err")\""
+verdict "the directory removed before the rename" "$why"
 
 # Another program's file in the place of temp.txt while it is synced: it is
 # neither renamed nor removed.

@@ -146,6 +146,75 @@ done
 # nothing when it is removed: the run goes on.
 try "temp.txt a link to jwc_temp.txt" 0 "" "host_and ln -s jwc_temp.txt $d/temp.txt" replaced
 
+# jwc_temp.txt reaches the drawing only by way of the name temp.txt: a link
+# of that name on the way, or a directory reached by it. Removing temp.txt
+# would leave jwc_temp.txt dangling and the drawing out of the host's
+# reach, so the run refuses, with both names as they were. Each chain
+# would succeed otherwise. The way is followed as the open follows it: in
+# each link's own directory, through "..", and back into the current
+# directory by another path, which is told by its identity.
+leads_through="plexar: temp.txt: cannot create: jwc_temp.txt is a link that leads through it"
+# chain LINK=TARGET...: the links, made in this order in $d (or, where
+# LINK begins with /, at that path), and the drawing in $outside/X.
+chain() {
+  cp "$host" "$outside/X"
+  local l
+  for l in "$@"; do
+    case ${l%%=*} in
+      /*) ln -s "${l#*=}" "${l%%=*}" ;;
+      *) ln -s "${l#*=}" "$d/${l%%=*}" ;;
+    esac
+  done
+}
+# chain_kept LINK=TARGET...: every link still as made, the drawing as it
+# was, and no other temp.txt.
+chain_kept() {
+  local l at
+  for l in "$@"; do
+    at=${l%%=*}
+    [ "${at#/}" = "$at" ] && at=$d/$at
+    [ "$(readlink "$at")" = "${l#*=}" ] || echo "the link ${l%%=*} was changed or removed"
+  done
+  is_host "$outside/X"
+}
+with_sub() { mkdir "$d/sub" && chain "$@"; }
+for links in "jwc_temp.txt=temp.txt temp.txt=$outside/X" \
+  "jwc_temp.txt=temp.txt temp.txt=../outside/X" \
+  "jwc_temp.txt=./temp.txt temp.txt=$outside/X" \
+  "jwc_temp.txt=next next=temp.txt temp.txt=$outside/X" \
+  "jwc_temp.txt=temp.txt/X temp.txt=$outside" \
+  "jwc_temp.txt=temp.txt/./X temp.txt=../outside" \
+  "jwc_temp.txt=$d/temp.txt/X temp.txt=$outside" \
+  "jwc_temp.txt=$outside/back/temp.txt $outside/back=$d temp.txt=$outside/X"; do
+  # shellcheck disable=SC2086
+  try "jwc_temp.txt by way of temp.txt: ${links//$work\//}" 1 "File not open" \
+    "chain $links" "chain_kept $links" "$leads_through"
+done
+# ".." after a link is the parent of the link's target: $outside/sub/..
+# here is $d, though the text says $outside.
+for links in "jwc_temp.txt=sub/../temp.txt temp.txt=$outside/X" \
+  "jwc_temp.txt=$outside/sub/../temp.txt $outside/sub=$d/sub temp.txt=$outside/X"; do
+  # shellcheck disable=SC2086
+  try "jwc_temp.txt by way of temp.txt: ${links//$work\//}" 1 "File not open" \
+    "with_sub $links" "chain_kept $links" "$leads_through"
+done
+# And the other way: link/../temp.txt, where the link leads to a directory
+# elsewhere, is that directory's parent's temp.txt, not this one's, which
+# is a stale file of an earlier run and goes.
+elsewhere_up() {
+  mkdir "$outside/deep"
+  cp "$host" "$outside/temp.txt"
+  ln -s "$outside/deep" "$d/link"
+  ln -s link/../temp.txt "$d/jwc_temp.txt"
+  printf 'stale' >"$d/temp.txt"
+}
+elsewhere_up_kept() { is_result "$d/jwc_temp.txt"; is_host "$outside/temp.txt"; no_temp; }
+try "jwc_temp.txt a link to link/../temp.txt, which is elsewhere" 0 "" elsewhere_up elsewhere_up_kept
+# A file named temp.txt elsewhere on the way is not this directory's.
+elsewhere() { cp "$host" "$outside/temp.txt" && ln -s "$outside/temp.txt" "$d/jwc_temp.txt"; }
+elsewhere_kept() { is_result "$d/jwc_temp.txt"; is_host "$outside/temp.txt"; no_temp; }
+try "jwc_temp.txt a link to a temp.txt elsewhere" 0 "" elsewhere elsewhere_kept
+
 # The result keeps the host file's permission bits, whatever the umask.
 for m in 600 640 604 644 444 755; do
   for u in 000 022 077; do

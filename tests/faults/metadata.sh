@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# What the result takes over from the host's file. temp.txt is created with
-# the host's permission bits in the creating call itself (strace), never
-# with setuid, setgid or sticky; run by root, the result keeps the host's
-# owner and group; it keeps the host's extended attributes, a POSIX ACL that
-# narrows the group among them, but no file capability. Run by an ordinary
-# user, who may not give the file away, the run goes on and the result is
-# the user's, with the host's group where the user belongs to it.
+# What the result takes over from the host's file. temp.txt is created open
+# to nobody (strace shows the creating call's mode), and then gets the
+# host's permission bits, never setuid, setgid or sticky; run by root, the
+# result keeps the host's owner and group; it keeps the host's extended
+# attributes, a POSIX ACL that narrows the group among them, but no file
+# capability. In a directory whose default ACL grants another user read and
+# write, the result's access is still never wider than the host's: no ACL
+# when the host has none, exactly the host's when it has one, and that
+# user cannot open temp.txt even while plexar sets it up. Run by an
+# ordinary user, who may not give the file away, the run goes on and the
+# result is the user's, with the host's group where the user belongs to it.
 #
 #   metadata.sh PLEXAR
 set -u
@@ -34,7 +38,7 @@ for m in 600 640 644 444 4640 2750 1644 6777; do
   want=$(printf '%04o' $((8#$m & 8#777)))
   created=$(sed -n 's/^open.*"temp\.txt", .*O_CREAT.*, \(0[0-7]*\)) = [0-9]*$/\1/p' "$work/trace")
   why=$(succeeded "$d" "$result")
-  [ "$created" = "$want" ] || why="$why; temp.txt created with mode ${created:-?}, not $want"
+  [ "$created" = 000 ] || why="$why; temp.txt created with mode ${created:-?}, not 000"
   [ "$(stat -c %04a "$d/jwc_temp.txt")" = "$want" ] ||
     why="$why; the result has mode $(stat -c %04a "$d/jwc_temp.txt"), not $want"
   verdict "host mode $m" "$why"
@@ -68,6 +72,68 @@ cmp -s <(getfacl -cp "$d/jwc_temp.txt" 2>/dev/null) "$work/acl" ||
   why="$why; the ACL is $(getfacl -cp "$d/jwc_temp.txt" 2>/dev/null | tr '\n' ' '), not $(tr '\n' ' ' <"$work/acl")"
 getfattr -n security.capability "$d/jwc_temp.txt" >/dev/null 2>&1 && why="$why; the file capability was carried over"
 verdict "extended attributes and ACL kept" "$why"
+
+# A directory whose default ACL gives nobody read and write. The user
+# nobody must be able to reach the directory, and a file made there the
+# ordinary way is indeed open to it, or the checks below would show
+# nothing.
+nobody=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+chmod 755 "$work"
+acl_dir() {
+  fresh_dir "$d" "$host"
+  chmod 755 "$d"
+  setfacl -d -m u:nobody:rw,u:daemon:rw "$d"
+}
+opens() { "${nobody[@]}" cat "$1" >/dev/null 2>&1; }
+acl_dir
+(umask 027 && printf 'x' >"$d/probe")
+opens "$d/probe" || skip "the default ACL of $d does not open a new file to nobody"
+rm -f "$d/probe"
+
+# The host has no ACL of its own: neither has the result, and nobody cannot
+# read it.
+acl_dir
+chmod 640 "$d/jwc_temp.txt"
+run_in "$d" "${args[@]}"
+why=$(succeeded "$d" "$result")
+[ -z "$(getfacl -cps "$d/jwc_temp.txt" 2>/dev/null)" ] ||
+  why="$why; the result has the ACL $(getfacl -cp "$d/jwc_temp.txt" 2>/dev/null | tr '\n' ' ')"
+[ "$(stat -c %a "$d/jwc_temp.txt")" = 640 ] || why="$why; mode $(stat -c %a "$d/jwc_temp.txt"), not 640"
+opens "$d/jwc_temp.txt" && why="$why; nobody can read the result"
+verdict "a default ACL on the directory, none on the host" "$why"
+
+# The host has an ACL of its own: the result has exactly that one, not the
+# directory's entries beside it.
+acl_dir
+chmod 640 "$d/jwc_temp.txt"
+setfacl -m u:bin:r "$d/jwc_temp.txt"
+getfacl -cp "$d/jwc_temp.txt" >"$work/acl" 2>/dev/null
+run_in "$d" "${args[@]}"
+why=$(succeeded "$d" "$result")
+cmp -s <(getfacl -cp "$d/jwc_temp.txt" 2>/dev/null) "$work/acl" ||
+  why="$why; the ACL is $(getfacl -cp "$d/jwc_temp.txt" 2>/dev/null | tr '\n' ' '), not $(tr '\n' ' ' <"$work/acl")"
+opens "$d/jwc_temp.txt" && why="$why; nobody can read the result"
+verdict "a default ACL on the directory, another on the host" "$why"
+
+# While plexar sets temp.txt up (held at its first fchmod, which comes
+# right after the creation), nobody cannot open it either: an open file
+# would stay readable whatever the bits become.
+acl_dir
+chmod 640 "$d/jwc_temp.txt"
+(cd "$d" && exec strace -qq -o /dev/null -e trace=fchmod -e inject=fchmod:delay_enter=1000000:when=1 \
+  "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
+pid=$!
+for i in $(seq 500); do
+  [ -e "$d/temp.txt" ] && break
+  sleep 0.002
+done
+why=
+[ -e "$d/temp.txt" ] || why="no temp.txt while plexar was held"
+opens "$d/temp.txt" && why="$why; nobody could open temp.txt as it was made"
+wait "$pid"
+status=$?
+why="$why$(succeeded "$d" "$result")"
+verdict "a default ACL on the directory, temp.txt as it is made" "$why"
 
 # An ordinary user: the result is the user's, with the host's group only
 # where the user is in it; the ACL and the attributes still come along.

@@ -87,7 +87,7 @@ if hold 40; then
   kill "$holder" 2>/dev/null
   wait "$holder" 2>/dev/null
   echo "held for longer: the run ended after $waited ms with status $status"
-  why=$(ended_with "$d" 1 "File not open" "plexar: .: cannot lock: another run of plexar has held it for 30 s")
+  why=$(ended_with "$d" 1 "File not open" "plexar: .: cannot lock: other runs of plexar kept the directory locked for 30 s")
   cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt changed"
   [ -e "$d/temp.txt" ] && why="$why; temp.txt made"
   [ "$waited" -ge 29900 ] && [ "$waited" -lt 38000 ] || why="$why; gave up after $waited ms, not 30 s"

@@ -2,17 +2,26 @@
 # Signals. plexar runs on a real terminal (a tmux pane) with the status line
 # up and its cursor hidden, writing a large result; once temp.txt holds
 # several MB, each signal whose default action ends a process is sent to
-# it. Each must end it by that signal (status 128 + the signal's number),
-# with temp.txt removed, jwc_temp.txt the host's and the cursor shown again.
+# it, the C library's own 32 and 33 among them. Each must end it by that
+# signal (status 128 + the signal's number), with temp.txt removed,
+# jwc_temp.txt the host's and the cursor shown again. SIGPIPE and SIGXFSZ,
+# which plexar ignores so that the write that would raise them fails
+# instead, change nothing when another program sends them: the run ends
+# with its result.
 # A stop (SIGTSTP) shows the cursor while plexar is stopped; SIGCONT hides
 # it again and draws the status line anew over what was written on it
 # meanwhile.
 #
-#   signals.sh PLEXAR
+# plexar runs with every signal at its default action
+# (plexar_default_signals): a caller such as GNU make hands 32 and 33 down
+# ignored, and plexar leaves a signal ignored that its caller ignores.
+#
+#   signals.sh DEFAULT_SIGNALS PLEXAR
 set -u
 . "$(dirname "$0")/lib.sh"
 . "$root/tests/terminal/tmux.sh"
-plexar=$(abspath "$1")
+defaults=$(abspath "$1")
+plexar=$(abspath "$2")
 cmd=("$plexar")
 host=$work/host
 make_host "$host" 2000000
@@ -54,7 +63,7 @@ start() {
   rm -rf "$work/pid" "$work/status"
   fresh_dir "$d" "$host"
   t kill-session -t run >/dev/null 2>&1
-  t new-session -d -s run -x 80 -y 25 "bash '$work/pane.sh' '$d' '$plexar' ${args[*]}"
+  t new-session -d -s run -x 80 -y 25 "bash '$work/pane.sh' '$d' ${start_defaults:-$defaults} '$plexar' ${args[*]}"
   local i
   for i in $(seq 3000); do
     [ -s "$work/pid" ] && larger_than "$d/temp.txt" 4000000 && break
@@ -64,14 +73,24 @@ start() {
   larger_than "$d/temp.txt" 4000000
 }
 
+# signal_number SIG: the number of a signal given by name or number (32
+# and 33 have no names).
+signal_number() {
+  case $1 in
+    [0-9]*) echo "$1" ;;
+    *) kill -l "$1" ;;
+  esac
+}
 ended() { wait_until 20 test -s "$work/status"; }  # waits up to 20 s for the status
 
+# 32 and 33 are the C library's own (thread cancellation, set*id across
+# threads), below what it calls SIGRTMIN; they have no names here.
 signals=(HUP INT QUIT ILL TRAP ABRT BUS FPE USR1 SEGV USR2 ALRM TERM STKFLT XCPU VTALRM PROF IO
-  PWR SYS RTMIN RTMIN+1 RTMAX-1 RTMAX)
+  PWR SYS 32 33 RTMIN RTMIN+1 RTMAX-1 RTMAX)
 if sanitized "$plexar"; then
   # The sanitizer keeps these for its own reports.
-  signals=(HUP INT QUIT ILL TRAP ABRT USR1 USR2 ALRM TERM STKFLT XCPU VTALRM PROF IO PWR SYS RTMIN
-    RTMAX)
+  signals=(HUP INT QUIT ILL TRAP ABRT USR1 USR2 ALRM TERM STKFLT XCPU VTALRM PROF IO PWR SYS 32 33
+    RTMIN RTMAX)
 fi
 for sig in "${signals[@]}"; do
   if ! start; then
@@ -79,20 +98,47 @@ for sig in "${signals[@]}"; do
     continue
   fi
   cursor_is run 0 || fail "SIG$sig: the cursor is not hidden while plexar runs"
-  kill -s "$sig" "$pid"
+  number=$(signal_number "$sig")
+  # What the process has done with its signals, to tell a failure's cause.
+  dispositions=$(grep -E '^Sig(Blk|Ign|Cgt)' "/proc/$pid/status" 2>/dev/null | tr '\t\n' '  ')
+  kill -n "$number" "$pid"
   why=
   if ! ended; then
     why="plexar did not end"
     kill -KILL "$pid" 2>/dev/null
   else
-    want=$((128 + $(kill -l "$sig")))
-    [ "$(cat "$work/status")" = "$want" ] || why="status $(cat "$work/status"), expected $want"
+    want=$((128 + number))
+    [ "$(cat "$work/status")" = "$want" ] ||
+      why="status $(cat "$work/status"), expected $want (before the signal: $dispositions)"
     cursor_is run 1 || why="$why; the cursor is hidden after the signal"
     [ -e "$d/temp.txt" ] && why="$why; a temp.txt of $(stat -c %s "$d/temp.txt") bytes left behind"
     cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt is not the host's"
   fi
   verdict "SIG$sig" "$why"
 done
+
+# Ignored on purpose, or ignored by the caller (as GNU make ignores 32),
+# which plexar leaves as it is: the run goes on to its result.
+for sig in PIPE XFSZ 32; do
+  if [ "$sig" = 32 ]; then start_defaults="$defaults -i 32"; else start_defaults=$defaults; fi
+  if ! start; then
+    fail "SIG$sig: plexar did not get to write 4 MB"
+    continue
+  fi
+  number=$(signal_number "$sig")
+  kill -n "$number" "$pid"
+  why=
+  if ! ended; then
+    why="plexar did not end"
+    kill -KILL "$pid" 2>/dev/null
+  else
+    [ "$(cat "$work/status")" = 0 ] || why="status $(cat "$work/status"), expected 0"
+    [ -e "$d/temp.txt" ] && why="$why; temp.txt left behind"
+    [ "$(stat -c %s "$d/jwc_temp.txt")" -gt 100000000 ] || why="$why; jwc_temp.txt is not the result"
+  fi
+  verdict "SIG$sig ignored" "$why"
+done
+start_defaults=$defaults
 
 # Stopped and continued: the cursor is shown while stopped; the status line,
 # written over meanwhile, is drawn again, the cursor hidden; then SIGTERM

@@ -3,8 +3,10 @@
 # power cut", as strace sees them: the directory opened and locked before
 # jwc_temp.txt is opened, jwc_temp.txt opened once and read in both passes
 # (a seek back to its start, no second open by name), temp.txt created
-# afresh with the host's permission bits in the creating call itself, every
-# write to it, fsync of it, close, one rename over jwc_temp.txt, then fsync
+# afresh open to nobody (mode 0 in the creating call), the access list a
+# default ACL would give it removed and then the host's permission bits
+# set, all before its first write, every write to it, fsync of it, close,
+# one rename over jwc_temp.txt, then fsync
 # of the locked directory, and the lock let go only after that.
 # jwc_temp.txt is only ever opened for reading, and never removed or
 # truncated.
@@ -18,7 +20,7 @@ strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 # The leak checker cannot run under a tracer.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-calls=open,openat,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod
+calls=open,openat,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod,fremovexattr
 
 # check NAME HOST ARGS...: one traced run, every property reported.
 check() {
@@ -60,8 +62,10 @@ jfd != "" && /^lseek\(/ && fd($0) == jfd && /, 0, SEEK_SET\)/ && / = 0$/ { rewou
   cmode = $0; sub(/.*, /, "", cmode); sub(/\).*/, "", cmode)
   tfd = ret($0); topen = NR; next
 }
+tfd != "" && /^fremovexattr\(/ && fd($0) == tfd && /system\.posix_acl_access/ && !dropped { dropped = NR }
+tfd != "" && /^fchmod\(/ && fd($0) == tfd && /, 0640\)/ && / = 0$/ && !chmodded { chmodded = NR }
 tfd != "" && /^fchmod\(/ && fd($0) == tfd && $0 !~ /, 0640\)/ { bad_chmod = $0 }
-tfd != "" && /^write\(/ && fd($0) == tfd { nwrite++; lastw = NR; if (tsync) late = $0 }
+tfd != "" && /^write\(/ && fd($0) == tfd { nwrite++; lastw = NR; if (!firstw) firstw = NR; if (tsync) late = $0 }
 tfd != "" && /^f(data)?sync\(/ && fd($0) == tfd && / = 0$/ { tsync = NR }
 tfd != "" && /^close\(/ && fd($0) == tfd { tclose = NR; tclose_ok = / = 0$/; tfd = "" }
 /^rename.*"temp\.txt".*"jwc_temp\.txt"/ && / = 0$/ { nren++; ren = NR }
@@ -73,8 +77,9 @@ END {
   report("jwc_temp.txt read again from its start, before temp.txt is made", rewound > jopen && topen > rewound, "seek at line " rewound)
   report("jwc_temp.txt never removed or truncated", bad_change == "", bad_change)
   report("temp.txt created afresh (O_CREAT|O_EXCL)", excl, "no exclusive create")
-  report("temp.txt created with the host's bits 0640", cmode == "0640", "mode " cmode)
-  report("no other bits set on temp.txt afterwards", bad_chmod == "", bad_chmod)
+  report("temp.txt created open to nobody", cmode == "000", "mode " cmode)
+  report("the access list a default ACL gives temp.txt removed, then the host's bits 0640 set, before its first write", dropped > topen && chmodded > dropped && firstw > chmodded, "removal at line " dropped ", fchmod at " chmodded ", first write at " firstw)
+  report("no other bits set on temp.txt", bad_chmod == "", bad_chmod)
   report("temp.txt written", nwrite > 0, "no write to it")
   report("no write to temp.txt after its fsync", late == "", late)
   report("fsync of temp.txt after its last write", tsync > lastw, "no fsync after line " lastw)

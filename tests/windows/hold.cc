@@ -12,6 +12,8 @@
 //   plexar_hold attrs FILE [HEX]  prints FILE's attributes, or sets them
 //   plexar_hold sd FILE [SDDL]    prints FILE's owner, group and access
 //                                 list as SDDL, or sets the access list
+//   plexar_hold access FILE       prints as SDDL the access list that
+//                                 plexar gives a result made from FILE
 //   plexar_hold rewrite FILE WHEN FROM
 //                                 once the file WHEN holds bytes, writes
 //                                 FILE over in place with the bytes of FROM
@@ -38,6 +40,7 @@
 #include <string>
 
 #include "files/files.h"
+#include "files/win32.h"
 #include "run/run.h"
 
 namespace {
@@ -103,6 +106,23 @@ int print_sd(const char* name) {
   CloseHandle(h);
   LPSTR text = nullptr;
   if (!ok || !ConvertSecurityDescriptorToStringSecurityDescriptorA(sd, SDDL_REVISION_1, what,
+                                                                   &text, nullptr))
+    return 1;
+  std::printf("%s\n", text);
+  LocalFree(text);
+  return 0;
+}
+
+int print_result_access(const char* name) {
+  HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 1;
+  SECURITY_DESCRIPTOR sd;
+  BOOL ok = result_access(h, &sd);
+  CloseHandle(h);
+  LPSTR text = nullptr;
+  if (!ok || !ConvertSecurityDescriptorToStringSecurityDescriptorA(&sd, SDDL_REVISION_1,
+                                                                   DACL_SECURITY_INFORMATION,
                                                                    &text, nullptr))
     return 1;
   std::printf("%s\n", text);
@@ -246,6 +266,7 @@ int main(int argc, char** argv) {
     return SetFileAttributesW(wide(argv[2]).c_str(), std::strtoul(argv[3], nullptr, 16)) ? 0 : 1;
   if (argc == 3 && std::strcmp(what, "sd") == 0) return print_sd(argv[2]);
   if (argc == 4 && std::strcmp(what, "sd") == 0) return set_sd(argv[2], argv[3]);
+  if (argc == 3 && std::strcmp(what, "access") == 0) return print_result_access(argv[2]);
   if (argc == 5 && std::strcmp(what, "rewrite") == 0) return rewrite(argv[2], argv[3], argv[4]);
   if (argc >= 5 && std::strcmp(what, "event") == 0) return run_with_event(argv, argc);
   std::fputs("usage: see hold.cc\n", stderr);

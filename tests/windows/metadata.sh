@@ -6,7 +6,12 @@
 # hosts of different bits give different descriptors; the result must have
 # the host's. (Wine's way back, from an access list to bits, is its own: a
 # descriptor read from bits 600 and given to a new file makes bits 750.
-# What Windows programs see is the same descriptor.)
+# What Windows programs see is the same descriptor.) The list that plexar
+# gives at the creation is the host's, protected from the folder's
+# inheritable entries, which Windows would otherwise add to it; Wine has no
+# inheritance and no protection to show on the file itself (it rebuilds
+# both lists from the bits), so the helper prints the list as plexar makes
+# it.
 #
 #   metadata.sh E2E_DIR HOLD PLEXAR [EMULATOR...]
 set -u
@@ -38,6 +43,10 @@ for bits in 600 640 604 644 660; do
   why=$(succeeded "$dir" "$result")
   got=$(helper sd jwc_temp.txt)
   [ "$got" = "$want" ] || why="$why; security descriptor $got, the host's was $want"
+  # The list given at the creation: the host's entries, protected, with no
+  # entry marked as inherited.
+  given=$(helper access jwc_temp.txt)
+  [ "$given" = "D:P${want#*D:}" ] || why="$why; the list given at the creation is $given, not D:P${want#*D:}"
   verdict "security descriptor of a host with bits $bits" "$why"
 done
 fresh sddl

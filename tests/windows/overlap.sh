@@ -44,7 +44,7 @@ fresh held
 if held exchange 40000; then
   run
   echo "lock held for 40 s: status $status after $took ms"
-  why=$(ended_with "$dir" 1 "File not open" "plexar: .: cannot lock: another run of plexar has held it for 30 s")
+  why=$(ended_with "$dir" 1 "File not open" "plexar: .: cannot lock: other runs of plexar kept the directory locked for 30 s")
   cmp -s "$dir/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt changed"
   [ -e "$dir/temp.txt" ] && why="$why; temp.txt made"
   [ "$took" -ge 29500 ] && [ "$took" -lt 38000 ] || why="$why; gave up after $took ms"

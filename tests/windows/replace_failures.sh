@@ -100,6 +100,40 @@ for link in "ln -s" ln; do
   if cmp -s "$fixture/jwc_temp.txt" "$dir/temp.txt"; then pass; else fail "$c: the drawing in temp.txt is gone"; fi
 done
 
+# jwc_temp.txt reaching the drawing only by way of the name temp.txt (links
+# made on the Unix side): refused before anything is removed, every link
+# and the drawing kept. Wine shows a Unix link as the file or folder it
+# points to, with no reparse point to follow (FSCTL_GET_REPARSE_POINT says
+# there is none), so the Windows side sees temp.txt as the host's file
+# itself, or as a folder that cannot be removed; and Wine can make no
+# symbolic link or junction of its own (CreateSymbolicLinkW does nothing,
+# FSCTL_SET_REPARSE_POINT is not supported). The walk through reparse
+# points runs here over plain folders only.
+for chain in file folder; do
+  dir=$work/chain_$chain
+  mkdir -p "$dir" "$work/outside"
+  cp "$fixture/jwc_temp.txt" "$work/outside/X"
+  case $chain in
+    file)
+      (cd "$dir" && ln -s temp.txt jwc_temp.txt && ln -s ../outside/X temp.txt)
+      want="plexar: temp.txt: cannot create: it is jwc_temp.txt itself, under another name"
+      first=temp.txt ;;
+    *)
+      (cd "$dir" && ln -s temp.txt/X jwc_temp.txt && ln -s ../outside temp.txt)
+      want="plexar: temp.txt: cannot remove: it is a directory"
+      first=temp.txt/X ;;
+  esac
+  run
+  c="jwc_temp.txt -> $first by way of the link temp.txt"
+  if [ "$status" -eq 1 ]; then pass; else fail "$c: exit status $status, expected 1"; fi
+  if grep -q 'File not open$' "$dir.out"; then pass; else fail "$c: no \"File not open\""; fi
+  if [ "$(cat "$dir.err")" = "$want" ]; then pass; else fail "$c: stderr: \"$(head -c 200 "$dir.err")\""; fi
+  if [ "$(readlink "$dir/jwc_temp.txt")" = "$first" ] && [ -L "$dir/temp.txt" ]; then pass; else
+    fail "$c: a link was removed"; fi
+  if cmp -s "$fixture/jwc_temp.txt" "$work/outside/X"; then pass; else fail "$c: the drawing changed"; fi
+  rm -rf "$work/outside"
+done
+
 # A read-only temp.txt left by an earlier run is removed, not obeyed.
 fresh stale
 printf 'stale\r\n' >"$dir/temp.txt"

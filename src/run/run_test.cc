@@ -1,0 +1,160 @@
+#include "run/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "files/memory.h"
+
+// The whole run on files in memory (files/memory.h): what each failing call
+// of the file layer leads to, against the same run without the failure.
+namespace {
+
+const char kHost[] =
+    "hs 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 40 0\r\nhp2 120 60\r\n#\r\n"
+    "10 10 20 10\r\nci 5 5 2.5\r\nlg2\r\n0 0 0 5\r\nch 0 20 Label\r\n";
+
+struct RunResult {
+  int status;
+  std::string host, temp, causes;
+  bool have_temp;
+};
+
+RunResult run_on_memory_files(memory_files::Call fail_call, int err) {
+  memory_files::reset();
+  memory_files::put("jwc_temp.txt", kHost, 0640);
+  if (fail_call != memory_files::mc_count) memory_files::fail(fail_call, 1, err);
+  const char* args[] = {"plexar", "/x50", "/y30", "/m2", "/n1", nullptr};
+  RunResult r;
+  r.status = plexar_main(5, const_cast<char**>(args));
+  memory_files::get("jwc_temp.txt", &r.host);
+  r.have_temp = memory_files::get("temp.txt", &r.temp);
+  r.causes = memory_files::cause_lines();
+  EXPECT_EQ(memory_files::open_descriptors(), 0);
+  EXPECT_FALSE(memory_files::lock_taken());
+  return r;
+}
+
+}  // namespace
+
+TEST(Run, FailingCallsOnMemoryFiles) {
+  const RunResult clean = run_on_memory_files(memory_files::mc_count, 0);
+  ASSERT_EQ(clean.status, 0);
+  EXPECT_EQ(clean.host.compare(0, 4, "#hs "), 0);
+  EXPECT_NE(clean.host, kHost);
+  EXPECT_FALSE(clean.have_temp);
+  EXPECT_EQ(clean.causes, "");
+  EXPECT_EQ(memory_files::mode_of("jwc_temp.txt"), 0640);
+
+  const std::string e = std::strerror(EIO);
+  struct Row {
+    memory_files::Call call;
+    int status;
+    const char* cause;  // after "plexar: "
+  } rows[] = {
+      {memory_files::mc_lock, 1, ".: cannot lock: "},
+      {memory_files::mc_open, 1, "jwc_temp.txt: cannot open: "},
+      {memory_files::mc_read, 1, "jwc_temp.txt: cannot read: "},
+      {memory_files::mc_seek, 1, "jwc_temp.txt: cannot seek: "},
+      {memory_files::mc_remove, 1, "temp.txt: cannot remove: "},
+      {memory_files::mc_create, 1, "temp.txt: cannot create: "},
+      {memory_files::mc_chmod, 1, "temp.txt: cannot set permissions: "},
+      {memory_files::mc_write, 1, "temp.txt: cannot write: "},
+      {memory_files::mc_sync, 1, "temp.txt: cannot sync: "},
+      {memory_files::mc_close, 1, "temp.txt: cannot close: "},
+      {memory_files::mc_check, 1, "jwc_temp.txt: cannot check: "},
+      {memory_files::mc_rename, 255, "cannot replace jwc_temp.txt with temp.txt: "},
+      {memory_files::mc_sync_dir, 2, ".: cannot sync: "},
+  };
+  for (const Row& row : rows) {
+    const char* name = memory_files::call_name(row.call);
+    const RunResult r = run_on_memory_files(row.call, EIO);
+    EXPECT_EQ(r.status, row.status) << name;
+    std::string tail = row.call == memory_files::mc_rename ? "; the result is in temp.txt" : "";
+    EXPECT_EQ(r.causes, "plexar: " + std::string(row.cause) + e + tail + "\n") << name;
+    if (row.status == 1) {
+      EXPECT_EQ(r.host, kHost) << name;
+      EXPECT_FALSE(r.have_temp) << name;
+    } else if (row.status == 255) {
+      EXPECT_EQ(r.host, kHost) << name;
+      EXPECT_TRUE(r.have_temp) << name;
+      EXPECT_EQ(r.temp, clean.host) << name;
+    } else {
+      EXPECT_EQ(r.host, clean.host) << name;
+      EXPECT_FALSE(r.have_temp) << name;
+    }
+  }
+}
+
+TEST(Run, AnotherProgramOnMemoryFiles) {
+  // The host's file changed before the replacement: not replaced, left as
+  // the other program made it.
+  memory_files::reset();
+  memory_files::put("jwc_temp.txt", kHost);
+  memory_files::on_call(memory_files::mc_check, 1,
+                        [] { memory_files::overwrite("jwc_temp.txt", "changed\r\n"); });
+  const char* args[] = {"plexar", "/m1", nullptr};
+  EXPECT_EQ(plexar_main(2, const_cast<char**>(args)), 1);
+  std::string host;
+  EXPECT_TRUE(memory_files::get("jwc_temp.txt", &host));
+  EXPECT_EQ(host, "changed\r\n");
+  EXPECT_FALSE(memory_files::exists("temp.txt"));
+  EXPECT_EQ(memory_files::cause_lines(),
+            "plexar: jwc_temp.txt: not replaced: another program has changed it since plexar "
+            "opened it\n");
+
+  // A temp.txt of another program's in place of the run's: nothing renamed,
+  // and that file stays.
+  memory_files::reset();
+  memory_files::put("jwc_temp.txt", kHost);
+  memory_files::on_call(memory_files::mc_check, 1, [] { memory_files::put("temp.txt", "other\r\n"); });
+  EXPECT_EQ(plexar_main(2, const_cast<char**>(args)), 1);
+  EXPECT_TRUE(memory_files::get("jwc_temp.txt", &host));
+  EXPECT_EQ(host, kHost);
+  std::string temp;
+  EXPECT_TRUE(memory_files::get("temp.txt", &temp));
+  EXPECT_EQ(temp, "other\r\n");
+  EXPECT_EQ(memory_files::list(), (std::vector<std::string>{"jwc_temp.txt", "temp.txt"}));
+}
+
+TEST(Run, HeaderChangedBetweenThePassesOnMemoryFiles) {
+  // The second reference point changed in place between the passes, with
+  // the size and the times as they were: the steps would come from the old
+  // header and the copy would show the new one. The second pass reads the
+  // first pass's bytes again, sees the change, and nothing is replaced.
+  const char* args[] = {"plexar", "/x50", "/y30", "/m2", "/n1", nullptr};
+  const std::string host = kHost;
+  const std::size_t at = host.find("hp2 120 60");
+  ASSERT_NE(at, std::string::npos);
+  memory_files::reset();
+  memory_files::put("jwc_temp.txt", kHost);
+  memory_files::on_call(memory_files::mc_seek, 1,
+                        [] { memory_files::poke("jwc_temp.txt", std::string(kHost).find("hp2 120"), "hp2 170"); });
+  EXPECT_EQ(plexar_main(5, const_cast<char**>(args)), 1);
+  std::string now;
+  ASSERT_TRUE(memory_files::get("jwc_temp.txt", &now));
+  std::string changed = host;
+  changed.replace(at, 7, "hp2 170");
+  EXPECT_EQ(now, changed);
+  EXPECT_FALSE(memory_files::exists("temp.txt"));
+  EXPECT_EQ(memory_files::cause_lines(),
+            "plexar: jwc_temp.txt: not replaced: another program has changed it since plexar "
+            "opened it\n");
+  EXPECT_EQ(memory_files::open_descriptors(), 0);
+
+  // Cut short between the passes: a change as well, not a missing
+  // separator.
+  memory_files::reset();
+  memory_files::put("jwc_temp.txt", kHost);
+  memory_files::on_call(memory_files::mc_seek, 1,
+                        [] { memory_files::overwrite("jwc_temp.txt", std::string(kHost).substr(0, 40)); });
+  EXPECT_EQ(plexar_main(5, const_cast<char**>(args)), 1);
+  EXPECT_FALSE(memory_files::exists("temp.txt"));
+  EXPECT_EQ(memory_files::cause_lines(),
+            "plexar: jwc_temp.txt: not replaced: another program has changed it since plexar "
+            "opened it\n");
+}
+
