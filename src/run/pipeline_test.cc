@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
 #include "console/console.h"
 #include "exchange/exchange_testing.h"
+#include "files/memory.h"
+#include "files/shared.h"
 #include "grid/grid.h"
 #include "run/job.h"
 #include "run/pipeline.h"
@@ -14,11 +17,18 @@ namespace {
 CopyJob job;
 
 // How a body ended: its status, the bytes of temp.txt as they would stay
-// (flushed after a floating-point fault), and the counters on standard
-// output, which is no terminal here.
+// (flushed after a floating-point fault), the counters on standard output,
+// which is no terminal here, and the run's first failure with a cause.
 struct Ending {
   Status st;
-  std::string out, counters;
+  std::string out, counters, cause;
+};
+
+// The reads and writes to fail: from the nth of each on (0: none), reads
+// of at most read_limit bytes (0: as many as asked for).
+struct Plan {
+  int read_at = 0, write_at = 0;
+  std::size_t read_limit = 0;
 };
 
 // Group E's scale leaves the steps finite and twice the step along not;
@@ -37,11 +47,18 @@ void set_up(int16_t m, int16_t n) {
 
 // The body rewritten with this many workers (1: on this thread).
 Ending rewrite(const std::string& body, int16_t m, int16_t n, int workers,
-               bool writes_fail = false) {
+               const Plan& plan = Plan()) {
   set_up(m, n);
+  memory_files::reset();
+  files_shared::forget_failure();
   TestInput in(body, &job.fpi);
   TestOutput o(&job.fpo);
-  if (writes_fail) wr_init(&job.fpo, -1);
+  // Named as the run names them, and so named in a failure.
+  files_shared::name_host(in.fd, "jwc_temp.txt");
+  files_shared::name_result(o.fd, "temp.txt");
+  memory_files::limit_reads(plan.read_limit);
+  if (plan.read_at > 0) memory_files::fail(memory_files::mc_read, plan.read_at, EIO, true);
+  if (plan.write_at > 0) memory_files::fail(memory_files::mc_write, plan.write_at, ENOSPC, true);
   job.k = 0;
   Ending e;
   testing::internal::CaptureStdout();
@@ -54,7 +71,11 @@ Ending rewrite(const std::string& body, int16_t m, int16_t n, int workers,
   }
   status_flush();
   e.counters = testing::internal::GetCapturedStdout();
-  e.out = writes_fail ? "" : o.text();
+  if (files_shared::failure.set) e.cause = files_shared::failure.what;
+  memory_files::fail(memory_files::mc_read, 0, 0);
+  memory_files::fail(memory_files::mc_write, 0, 0);
+  memory_files::limit_reads(0);
+  e.out = o.text();
   line_free(&job.rest);
   return e;
 }
@@ -159,19 +180,42 @@ TEST(Pipeline, TheLateStopsStopWhereTheyAre) {
   }
 }
 
-// Every write fails: the copies stop at the record that owns the last byte
-// of the first piece, whatever the workers.
-TEST(Pipeline, AFailedWriteStopsAtTheOwnerOfThePiecesLastByte) {
+// A read or a write that fails ends the body where the single-threaded
+// rewrite ends it: a write at the record that owns the last byte of its
+// piece, a read at the token being read. The run's first failure is the
+// one met first in the order of the output, though the parser reads ahead
+// of the writes.
+TEST(Pipeline, FailedReadsAndWritesEndTheBodyAsTheSingleThreadedRewrite) {
   const std::string body = body_of(12000);
-  Ending one = rewrite(body, 2, 2, 1, true);
-  EXPECT_EQ(one.st, st_not_written);
-  for (int workers : {2, 5}) {
-    SCOPED_TRACE(::testing::Message() << workers << " workers");
-    Ending many = rewrite(body, 2, 2, workers, true);
-    EXPECT_EQ(many.st, st_not_written);
-    EXPECT_EQ(many.counters, one.counters);
+  struct Row {
+    const char* what;
+    Plan plan;
+    Status want;
+    const char* cause;
+  } rows[] = {
+      {"the first write", {0, 1, 0}, st_not_written, "cannot write"},
+      {"the third write", {0, 3, 0}, st_not_written, "cannot write"},
+      {"a read late in the body", {50, 0, 4096}, st_not_read, "cannot read"},
+      {"a read behind a write that fails first", {50, 2, 4096}, st_not_written, "cannot write"},
+      {"a read ahead of a write that would fail later", {20, 4, 4096}, st_not_read,
+       "cannot read"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    Ending one = rewrite(body, 2, 2, 1, r.plan);
+    EXPECT_EQ(one.st, r.want);
+    EXPECT_NE(one.cause.find(r.cause), std::string::npos) << one.cause;
+    for (int workers : {2, 5, 8}) {
+      SCOPED_TRACE(::testing::Message() << workers << " workers");
+      Ending many = rewrite(body, 2, 2, workers, r.plan);
+      EXPECT_EQ(many.st, one.st);
+      EXPECT_EQ(many.cause, one.cause);
+      EXPECT_EQ(many.counters, one.counters);
+      EXPECT_TRUE(many.out == one.out) << many.out.size() << " bytes, not " << one.out.size();
+    }
   }
   // The first piece is a little over 2000 records' copies.
-  EXPECT_GT(one.counters.size(), 4u * 1500);
-  EXPECT_LT(one.counters.size(), 4u * 4000);
+  Ending first = rewrite(body, 2, 2, 4, {0, 1, 0});
+  EXPECT_GT(first.counters.size(), 4u * 1500);
+  EXPECT_LT(first.counters.size(), 4u * 4000);
 }
