@@ -12,6 +12,7 @@
 #include "files/files.h"
 #include "grid/grid.h"
 #include "run/batches.h"
+#include "run/run.h"
 #include "run/threads.h"
 
 namespace {
@@ -226,6 +227,7 @@ Status copy_body_threaded(CopyJob* job, int workers, bool* ran) {
     started++;
   }
   *ran = started > 0 && start_thread(started, parse_body, nullptr);
+  keep_signals_after_threads();
   Status st = st_ok;
   bool at_stop = false;
   if (*ran) st = write_out(&job->fpo, &at_stop);

@@ -151,19 +151,22 @@ bool catch_signal(int sig, void (*handler)(int)) {
 // (its mask, its flags and the C library's return path from a handler
 // among it), copied as the kernel keeps it, while they have no handler
 // and are not ignored. plexar neither cancels threads nor calls set*id;
-// the C library puts its own handler on them when it needs one (glibc:
-// 33 at the first pthread_create, 32 at the first pthread_cancel), and
-// the signal is then the C library's: sent by another program it no
-// longer ends the process.
+// the C library puts its own handler on them when it would need one
+// (glibc: 33 at the first pthread_create, 32 at the first pthread_cancel),
+// and keep_signals_after_threads puts this one back after the body's
+// threads are started: sent by another program, they end the process as
+// before.
+KernelAction libc_action;
+uint64_t libc_caught = 0;  // the signals given it
+
 void catch_libc_signals(int like) {
-  KernelAction ours;
-  if (!kernel_action(like, nullptr, &ours)) return;
+  if (!kernel_action(like, nullptr, &libc_action)) return;
   void (*dfl)(int) = SIG_DFL;
   for (int sig = 1; sig < 64; sig++) {
     KernelAction now;
     if (!libc_signal(sig) || !kernel_action(sig, nullptr, &now)) continue;
     if (std::memcmp(now.bytes, &dfl, sizeof dfl) != 0) continue;
-    kernel_action(sig, &ours, nullptr);
+    if (kernel_action(sig, &libc_action, nullptr)) libc_caught |= bit(sig);
   }
 }
 
@@ -194,6 +197,11 @@ void open_missing_streams() {
 }
 
 }  // namespace
+
+void keep_signals_after_threads() {
+  for (int sig = 1; sig < 64; sig++)
+    if ((libc_caught & bit(sig)) != 0) kernel_action(sig, &libc_action, nullptr);
+}
 
 void process_setup() {
   open_missing_streams();

@@ -4,7 +4,10 @@
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <cstdint>
 
 #include "run/threads.h"
 
@@ -56,11 +59,19 @@ bool start_thread(int slot, void (*fn)(void*), void* arg) {
   if (pthread_attr_init(&attr) != 0) return false;
   pthread_attr_setstacksize(&attr, kThreadStack);
   // The new thread inherits the mask: blocked while it is made, restored
-  // here at once.
+  // here at once. The C library's mask functions leave out the signals it
+  // keeps for itself (glibc: 32 and 33), the system's call does not.
   sigset_t all, old;
   sigfillset(&all);
   pthread_sigmask(SIG_BLOCK, &all, &old);
+#ifdef SYS_rt_sigprocmask
+  uint64_t every = ~uint64_t{0}, before = 0;
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &every, &before, sizeof every);
+#endif
   bool ok = pthread_create(&threads[slot], &attr, entry, &starts[slot]) == 0;
+#ifdef SYS_rt_sigprocmask
+  syscall(SYS_rt_sigprocmask, SIG_SETMASK, &before, nullptr, sizeof before);
+#endif
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   pthread_attr_destroy(&attr);
   return ok;
