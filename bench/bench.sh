@@ -90,8 +90,10 @@ bench_case() {
     "$name" "$*" "$(stat -c %s "$dir/input.txt")" "$lines" "$bytes" "$rounds" "$(nproc)"
   printf '  load average %s at the start, %s at the end\n' "$lb" "$(cut -d' ' -f1-3 /proc/loadavg)"
   printf '  durable floor wall %.3f s, no-sync floor wall %.3f s CPU %.3f s (medians)\n' \
-    "$(cat "$dir"/durable.* | median)" "$(col "$dir/nosync" 1 | median)" "$(col "$dir/nosync" 2 | median)"
-  printf '  %-8s %8s %8s %9s %-11s %9s %6s %s\n' threads wall CPU 'M lines/s' 'x floor' spread 'MiB' load
+    "$(cat "$dir"/durable.* | median)" "$(col "$dir/nosync" 1 | median)" \
+    "$(col "$dir/nosync" 2 | median)"
+  printf '  %-8s %8s %8s %9s %-11s %9s %6s %s\n' \
+    threads wall CPU 'M lines/s' 'x floor' spread 'MiB' load
   for t in "${counts[@]}"; do
     local tp cp rss
     tp=$(col "$dir/plexar.$t" 1 | median)
@@ -121,8 +123,9 @@ small_case() {
   done
   printf '%s records: plexar %s; %d rounds; load average %s at the start, %s at the end\n' \
     "$n" "$*" "$rounds" "$lb" "$(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '  default wall %.4f s, PLEXAR_THREADS=1 wall %.4f s (medians); default / 1: %.2f (paired, spread %s)\n' \
-    "$(col "$dir/plexar.default" 1 | median)" "$(col "$dir/plexar.1" 1 | median)" \
+  printf '  default wall %.4f s, PLEXAR_THREADS=1 wall %.4f s (medians);' \
+    "$(col "$dir/plexar.default" 1 | median)" "$(col "$dir/plexar.1" 1 | median)"
+  printf ' default / 1: %.2f (paired, spread %s)\n' \
     "$(median <"$dir/small.ratio")" "$(spread <"$dir/small.ratio")"
 }
 

@@ -133,7 +133,8 @@ TEST(Pipeline, EveryWorkerCountEndsTheBodyAsTheSingleThreadedRewrite) {
       {"an infinity late", body_of(9000, 8500, "+INF 1 2 3"), 2, 2},
       {"rests of every length",
        body_of(500, 100, "ch 1 2 " + rest_of(5000)) + "ch 3 4 " + rest_of(70000) + "\r\n" +
-           body_of(200) + "ci 5 6 " + rest_of(300000) + "\r\n" + body_of(200, 50, "pt 0 0" + rest_of(64 << 10)),
+           body_of(200) + "ci 5 6 " + rest_of(300000) + "\r\n" +
+           body_of(200, 50, "pt 0 0" + rest_of(64 << 10)),
        3, 1},
       {"rests that fill the arenas", [] {
          std::string s;

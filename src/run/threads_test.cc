@@ -73,7 +73,8 @@ TEST(BodyWorkers, ThreadsAskedFor) {
     const char* asked;
     int want;  // 0: the default
   } rows[] = {
-      {"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"9", kMaxWorkers}, {"100000000000000000000", kMaxWorkers},
+      {"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"9", kMaxWorkers},
+      {"100000000000000000000", kMaxWorkers},
       {"02", 2}, {"0", 0}, {"", 0}, {"-2", 0}, {" 2", 0}, {"2 ", 0}, {"two", 0}, {"3x", 0},
   };
   for (const Row& r : rows) {

@@ -58,7 +58,8 @@ run_one() {
       >"$r.stdout" 2>"$r.stderr" </dev/null)
     echo $? >"$r.status"
     [ ${#emu[@]} -eq 0 ] || [ -s "$r.stdout" ] || [ "$try" -eq 2 ] && break
-    echo "note: $d, $t threads: plexar.exe wrote nothing (status $(cat "$r.status")); run once more" >&2
+    echo "note: $d, $t threads: plexar.exe wrote nothing (status $(cat "$r.status"));" \
+      "run once more" >&2
   done
 }
 
@@ -108,8 +109,8 @@ results=$work/results
 {
   seq 1 "$cases" | sed 's/$/ 0/'
   seq 1001 1040 | sed 's/$/ 2000/'
-} | xargs -P "$jobs" -n 2 bash -c 'if [ "$2" = 0 ]; then gen_case "$1"; else gen_case "$1" "$2"; fi' _ \
-  >"$results"
+} | xargs -P "$jobs" -n 2 bash -c \
+  'if [ "$2" = 0 ]; then gen_case "$1"; else gen_case "$1" "$2"; fi' _ >"$results"
 
 # The end-to-end cases, with their command lines.
 for dir in "$root"/tests/e2e/*/ "$root/examples/"; do
@@ -130,7 +131,8 @@ done
 # group token or a record late in the body stops the copies there.
 bench_host() {  # bench_host FILE RECORDS [LATE_RECORD]
   {
-    printf 'hs 1 2 0.5 1.5 1 1 1 1 1 1 1 1 1 1 4e36 1e37\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 37\r\n#\r\n'
+    printf 'hs 1 2 0.5 1.5 1 1 1 1 1 1 1 1 1 1 4e36 1e37\r\n'
+    printf 'lg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 37\r\n#\r\n'
     "$bigfile" "$2" 7 | tail -n +6 | if [ -n "${3:-}" ]; then
       awk -v late="$3" -v at="$(($2 * 9 / 10))" '{print} NR == at {printf "%s\r\n", late}'
     else
@@ -163,7 +165,8 @@ if [ "$shim" != - ]; then
   mkdir -p "$d"
   bench_host "$d/jwc_temp.txt" 200000
   for rule in read:2:EIO:always read:9:EIO:once read:20:EIO:always write:1:ENOSPC:always \
-              write:3:EIO:once write:17:ENOSPC:always short:5:ENOSPC:always short:40:ENOSPC:always; do
+              write:3:EIO:once write:17:ENOSPC:always short:5:ENOSPC:always \
+              short:40:ENOSPC:always; do
     PLEXAR_PRE="env LD_PRELOAD=$shim PLEXAR_FAULT=$rule" each_count "fault $rule" "$d" \
       /x50 /y30 /m2 /n2 >>"$results"
   done
@@ -234,7 +237,11 @@ EOF
       [ "$st" -eq $((128 + $(kill -l "$sig"))) ] || why="status $st"
       [ -e "$d/run/temp.txt" ] && why="$why; temp.txt left behind"
       cmp -s "$d/run/jwc_temp.txt" "$d/host" || why="$why; jwc_temp.txt is not the host's"
-      if [ -z "$why" ]; then echo "ok SIG$sig-$t" >>"$results"; else echo "SIG$sig at $t threads:$why" >>"$results"; fi
+      if [ -z "$why" ]; then
+        echo "ok SIG$sig-$t" >>"$results"
+      else
+        echo "SIG$sig at $t threads:$why" >>"$results"
+      fi
     done
   done
   rm -rf "$d"
@@ -247,7 +254,9 @@ while read -r first rest; do
   esac
 done <"$results"
 grep -v '^ok seed' "$results" | grep '^ok' | sed 's/^ok /  /'
-echo "exit statuses of the generated cases: $(awk '$1 == "ok" && $2 == "seed" {n[$NF]++} END {for (s in n) printf "%s:%d ", s, n[s]}' "$results")"
+statuses=$(awk '$1 == "ok" && $2 == "seed" {n[$NF]++} END {for (s in n) printf "%s:%d ", s, n[s]}' \
+  "$results")
+echo "exit statuses of the generated cases: $statuses"
 ran=$(grep -c '^ok seed' "$results")
 [ "$ran" -eq $((cases + 40)) ] || fail "only $ran of $((cases + 40)) generated cases ran alike"
 summary
