@@ -72,7 +72,7 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
   // file is this run's to remove.
   uint64_t old = block_every_signal();
   int f = -1;
-  bool ok = create_output(name, result_mode(h), &f);
+  bool ok = create_private(name, &f);
   if (ok) {
     if (fstat(f, &sb) == 0) {
       made_dev = sb.st_dev;

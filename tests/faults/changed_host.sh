@@ -47,34 +47,6 @@ fresh_dir "$d" "$host"
 first_pass_reads=$(awk '/^lseek\(/ { print n; exit } /^read\(/ { n++ }' "$work/trace")
 [ -n "$first_pass_reads" ] || { echo "FAIL: no seek back in the trace"; exit 1; }
 
-# traced SYSCALL:WHEN ACTION [CALLS]: plexar in $d, held for 1 s when it
-# enters the WHEN-th call of SYSCALL; ACTION runs once strace has written
-# that call's beginning, that is while plexar is held there. Given CALLS,
-# strace follows every thread, each of which counts its own calls, and
-# ACTION runs once the threads have begun CALLS calls in all.
-traced() {
-  local at=$1 action=$2 calls=${3:-} i
-  local call=${at%%:*} when=${at#*:}
-  local follow= seen="^$call(" reach=$when
-  if [ -n "$calls" ]; then
-    follow=-f seen="^[0-9][0-9]* *$call(" reach=$calls
-  fi
-  rm -f "$work/held"
-  (cd "$d" && exec strace $follow -qq -o "$work/held" -e trace="$call" \
-    -e inject="$call:delay_enter=1000000:when=$when" \
-    "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
-  local pid=$!
-  for i in $(seq 2000); do
-    [ "$(grep -c "$seen" "$work/held" 2>/dev/null)" -ge "$reach" ] && break
-    sleep 0.005
-  done
-  [ "$(grep -c "$seen" "$work/held" 2>/dev/null)" -ge "$reach" ] ||
-    echo "plexar did not reach $call number $reach in 10 s"
-  $action
-  wait "$pid"
-  status=$?
-}
-
 changed_cause="plexar: jwc_temp.txt: not replaced: another program has changed it since plexar opened it"
 attributes_cause="plexar: jwc_temp.txt: not replaced: another program has changed its attributes since plexar opened it"
 replaced_cause="plexar: jwc_temp.txt: not replaced: another program has put another file in its place since plexar opened it"
