@@ -101,9 +101,10 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
 
 Replaced replace_file(const char* from, const char* to) {
   // Another program may have put a file of its own in the place of the
-  // result; that one is not this run's to rename.
+  // result, or removed it; a file of its own is not this run's to rename.
   if (made && !still_made(from)) {
-    files_shared::note_displaced(from);
+    struct stat sb;
+    files_shared::note_displaced(from, lstat(from, &sb) != 0 && errno == ENOENT);
     made = 0;
     return rp_displaced;
   }

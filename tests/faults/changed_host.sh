@@ -3,18 +3,17 @@
 # plexar for a second at a chosen system call (delay injection), and the
 # test meanwhile puts a new file in the place of jwc_temp.txt by a rename,
 # removes it or its whole directory, rewrites it in place (shorter, or with
-# the same size), cuts
-# it short, changes only its attributes (the same mode again, an extended
-# attribute, a new hard link), changes a header byte through a shared
-# mapping that leaves its size and times as they were, or puts a file of
-# its own in the place of temp.txt. plexar reads both passes from the file
-# it opened first, checks that the second pass reads the first pass's
-# bytes again, and before the replacement that the name still refers to
-# that file, unchanged, and that temp.txt is still its own: if not, "File
-# not read" (or "File not written"), status 1, the line on standard error
-# that says what the other program did, its own temp.txt removed, and what
-# the other program made left exactly as it made it. Held the same way with
-# nothing changed, the run succeeds.
+# the same size), cuts it short, changes only its attributes (the same mode
+# again, an extended attribute, a new hard link), changes a header byte
+# through a shared mapping that leaves its size and times as they were, puts
+# a file of its own in the place of temp.txt, or removes temp.txt. plexar
+# reads both passes from the file it opened first, checks that the second
+# pass reads the first pass's bytes again, and before the replacement that
+# the name still refers to that file, unchanged, and that temp.txt is still
+# its own: if not, "File not read" (or "File not written"), status 1, the
+# line on standard error that says what the other program did, its own
+# temp.txt removed, and what the other program made left exactly as it made
+# it. Held the same way with nothing changed, the run succeeds.
 #
 #   changed_host.sh MAPPED_WRITER PLEXAR
 set -u
@@ -198,5 +197,13 @@ traced fsync:1 displaced
 expect "temp.txt replaced by another program" 1 "File not written" \
   "plexar: temp.txt: not renamed: another program has replaced it while plexar wrote it" \
   "$host" "$work/foreign"
+
+# temp.txt removed by another program while it is synced: nothing to
+# rename, and the line says that it was removed.
+removed_temp() { rm "$d/temp.txt"; }
+fresh_dir "$d" "$host"
+traced fsync:1 removed_temp
+expect "temp.txt removed by another program" 1 "File not written" \
+  "plexar: temp.txt: not renamed: another program has removed it while plexar wrote it" "$host"
 
 summary
