@@ -99,7 +99,8 @@ enum Replaced {
                     // synced
   rp_not_replaced,  // to is unchanged; the result may remain in from
   rp_displaced,     // from is no longer the file create_result made, but
-                    // another program's: nothing renamed, to unchanged
+                    // another program's, or gone: nothing renamed, to
+                    // unchanged
 };
 
 /// Puts from in the place of to in one atomic step. Held files are waited

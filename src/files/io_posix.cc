@@ -58,7 +58,7 @@ bool open_input(const char* name, int* fd, unsigned* mode) {
   return true;
 }
 
-bool create_output(const char* name, unsigned mode, int* fd) {
+bool create_private(const char* name, int* fd) {
   // A stale file (or a link in its place) goes first, so that it neither
   // blocks the run by its permissions nor lets the write land elsewhere.
   if (unlink(name) != 0 && errno != ENOENT) {
@@ -72,18 +72,29 @@ bool create_output(const char* name, unsigned mode, int* fd) {
       return false;
     }
   }
-  // Created open to nobody, and given its bits only once whatever access
-  // list the directory's default list put on it is gone: never readable,
-  // not even for a moment, by anyone the host's file is not. (With a
-  // default list the umask does not apply, and the list's entries are
-  // masked by the bits given at the creation: none.)
-  mode_t m = static_cast<mode_t>(mode & 0777);
+  // Created open to nobody, and left so until its access is given whole:
+  // never readable, not even for a moment, by anyone the final access does
+  // not allow. (With a default list the umask does not apply, and the
+  // list's entries are masked by the bits given at the creation: none.)
   int f = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0);
   if (f < 0) {
     note(name, "cannot create", errno);
     return false;
   }
-  if (!drop_access_list(f) || fchmod(f, m) != 0) {
+  if (!drop_access_list(f)) {
+    note(name, "cannot set permissions", errno);
+    close(f);
+    unlink(name);
+    return false;
+  }
+  *fd = f;
+  return true;
+}
+
+bool create_output(const char* name, unsigned mode, int* fd) {
+  int f;
+  if (!create_private(name, &f)) return false;
+  if (fchmod(f, static_cast<mode_t>(mode & 0777)) != 0) {
     note(name, "cannot set permissions", errno);
     close(f);
     unlink(name);

@@ -49,7 +49,7 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
 
 Replaced replace_file(const char* from, const char* to) {
   if (made && !still_made(from)) {
-    files_shared::note_displaced(from);
+    files_shared::note_displaced(from, !memory_store::find(from));
     made = false;
     return rp_displaced;
   }

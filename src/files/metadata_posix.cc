@@ -32,12 +32,15 @@ bool no_list(int err) { return err == ENODATA || err == ENOTSUP || err == EOPNOT
 char xattr_names[65536];
 char xattr_value[65536];
 
-// The host's access list on the result, which has none yet: that one
-// exactly, or, when it cannot be read or given, none, and the result open
-// to its owner alone.
-bool take_access_list(int from, int to, unsigned mode) {
+// The host's access on the result, which is open to nobody until then and
+// has no access list: the host's list exactly, whose entries give the
+// permission bits too, or the host's bits where it has no list; when its
+// list cannot be read or given, none, and the result open to its owner
+// alone. Each is one call, so the result goes at once from no access to
+// its own.
+bool take_access(int from, int to, unsigned mode) {
   ssize_t v = fgetxattr(from, kAccessList, xattr_value, sizeof xattr_value);
-  if (v < 0 && no_list(errno)) return true;
+  if (v < 0 && no_list(errno)) return fchmod(to, static_cast<mode_t>(mode)) == 0;
   if (v >= 0 && fsetxattr(to, kAccessList, xattr_value, static_cast<std::size_t>(v), 0) == 0)
     return true;
   return fchmod(to, static_cast<mode_t>(mode & 0700)) == 0;
@@ -64,9 +67,13 @@ unsigned result_mode(const HostFile* h) { return h->mode & 0777u; }
 bool drop_access_list(int fd) { return fremovexattr(fd, kAccessList) == 0 || no_list(errno); }
 
 bool take_metadata(int fd, const HostFile* h) {
+  // The owner and group first: until they are the host's, the file is the
+  // creator's and of the group it was made with, which the host's bits
+  // could open it to.
   take_owner(fd, h);
-  // After the owner: a change of owner may clear bits that an ACL sets.
-  if (!take_access_list(h->fd, fd, result_mode(h))) return false;
+  if (!take_access(h->fd, fd, result_mode(h))) return false;
+  // After the access: a user's attribute may be set only on a file that
+  // its owner may write.
   copy_xattrs(h->fd, fd);
   return true;
 }

@@ -1,6 +1,6 @@
 // What the POSIX files of the file calls share: the lock's open directory,
-// the way from the host's name to its file, and the host's metadata as the
-// result is given it.
+// the creation of a file open to nobody, the way from the host's name to
+// its file, and the host's metadata as the result is given it.
 #ifndef PLEXAR_FILES_POSIX_H_
 #define PLEXAR_FILES_POSIX_H_
 
@@ -12,6 +12,14 @@
 /// The current directory, open and locked for the whole run, or -1 outside
 /// a run; its fsync makes the new name of the result safe.
 int locked_dir();
+
+// Files made afresh (io_posix.cc).
+
+/// Creates name afresh for writing, open to nobody: a stale file of that
+/// name removed first, no permission bits, and none of the entries that a
+/// directory's default access list would give it. False, the failure
+/// noted, when it cannot be made so.
+bool create_private(const char* name, int* fd);
 
 // The way from the host's name to its file (links_posix.cc).
 
@@ -32,11 +40,12 @@ unsigned result_mode(const HostFile* h);
 /// file fd; true when it has none now (also where the file system has no
 /// lists).
 bool drop_access_list(int fd);
-/// Gives the result file fd the host's owner and group, its access list
-/// exactly (or none, as the host has none), and then its other extended
-/// attributes, as far as the user's rights and the file system allow; what
-/// they refuse is left out, and that is no failure, but for the access
-/// list: when the host's cannot be given, the result is left open to its
+/// Gives the result file fd, made by create_private, the host's owner and
+/// group, then its access: its access list exactly, or its permission bits
+/// (result_mode) where it has none; and then its other extended
+/// attributes, as far as the user's rights and the file system allow. What
+/// they refuse is left out, and that is no failure, but for the access:
+/// when the host's list cannot be given, the result is left open to its
 /// owner alone, never to more than the host's file. False, with errno,
 /// when not even that can be done.
 bool take_metadata(int fd, const HostFile* h);

@@ -72,7 +72,7 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
   // file is this run's to remove.
   uint64_t old = block_every_signal();
   int f = -1;
-  bool ok = create_output(name, result_mode(h), &f);
+  bool ok = create_private(name, &f);
   if (ok) {
     if (fstat(f, &sb) == 0) {
       made_dev = sb.st_dev;
@@ -101,9 +101,10 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
 
 Replaced replace_file(const char* from, const char* to) {
   // Another program may have put a file of its own in the place of the
-  // result; that one is not this run's to rename.
+  // result, or removed it; a file of its own is not this run's to rename.
   if (made && !still_made(from)) {
-    files_shared::note_displaced(from);
+    struct stat sb;
+    files_shared::note_displaced(from, lstat(from, &sb) != 0 && errno == ENOENT);
     made = 0;
     return rp_displaced;
   }

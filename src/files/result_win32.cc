@@ -161,14 +161,16 @@ Replaced replace_file(const char* from, const char* to) {
     return rp_not_replaced;
   }
   // Another program may have put a file of its own in the place of the
-  // result; that one is not this run's to rename.
+  // result, or removed it; a file of its own is not this run's to rename.
   enter();
   Identity id;
   bool ours = made != md_closed || (identity_of_name(wf, &id) && same_identity(id, made_id));
   if (!ours) made = md_none;
   leave();
   if (!ours) {
-    files_shared::note_displaced(from);
+    bool removed = GetFileAttributesW(wf) == INVALID_FILE_ATTRIBUTES &&
+                   GetLastError() == ERROR_FILE_NOT_FOUND;
+    files_shared::note_displaced(from, removed);
     return rp_displaced;
   }
   // A read-only file cannot be replaced on Windows. As on POSIX, where the

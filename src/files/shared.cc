@@ -114,8 +114,10 @@ bool same_host(const char* name, const HostFile* then, const HostFile* now, bool
   return false;
 }
 
-void note_displaced(const char* from) {
-  note(from, "not renamed", 0, "another program has replaced it while plexar wrote it");
+void note_displaced(const char* from, bool removed) {
+  note(from, "not renamed", 0,
+       removed ? "another program has removed it while plexar wrote it"
+               : "another program has replaced it while plexar wrote it");
 }
 
 void note_cannot_replace(const char* from, const char* to, unsigned long err) {

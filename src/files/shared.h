@@ -90,8 +90,8 @@ bool same_host(const char* name, const HostFile* then, const HostFile* now, bool
 std::size_t cause_line(char* line, std::size_t cap);
 
 /// "FROM: not renamed: another program has replaced it while plexar wrote
-/// it"
-void note_displaced(const char* from);
+/// it", or "has removed it" when its name is gone.
+void note_displaced(const char* from, bool removed);
 /// "cannot replace TO with FROM", for the system's error err.
 void note_cannot_replace(const char* from, const char* to, unsigned long err);
 

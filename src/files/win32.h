@@ -85,8 +85,8 @@ DWORD result_attributes(const HostFile* h);
 /// host, protected from the folder's inheritable entries, so that the
 /// result is open to exactly those the host's file is open to; when the
 /// host's list cannot be read, with a list that opens the result to its
-/// owner alone. False when not even that can be made. sd stays valid until
-/// take_owner.
+/// owner alone. False when not even that can be made. sd points to a copy
+/// of the list, which stays valid until the next call.
 bool result_access(HANDLE host, SECURITY_DESCRIPTOR* sd);
 /// Gives the file name the owner and group of the host's file, where the
 /// user may give them (an administrator); nothing otherwise.

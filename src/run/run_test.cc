@@ -118,6 +118,19 @@ TEST(Run, AnotherProgramOnMemoryFiles) {
   EXPECT_TRUE(memory_files::get("temp.txt", &temp));
   EXPECT_EQ(temp, "other\r\n");
   EXPECT_EQ(memory_files::list(), (std::vector<std::string>{"jwc_temp.txt", "temp.txt"}));
+
+  // The run's temp.txt removed by another program: nothing renamed, and the
+  // line says it was removed, not replaced.
+  memory_files::reset();
+  memory_files::put("jwc_temp.txt", kHost);
+  memory_files::on_call(memory_files::mc_check, 1, [] { memory_files::remove("temp.txt"); });
+  EXPECT_EQ(plexar_main(2, const_cast<char**>(args)), 1);
+  EXPECT_TRUE(memory_files::get("jwc_temp.txt", &host));
+  EXPECT_EQ(host, kHost);
+  EXPECT_EQ(memory_files::list(), (std::vector<std::string>{"jwc_temp.txt"}));
+  EXPECT_EQ(memory_files::cause_lines(),
+            "plexar: temp.txt: not renamed: another program has removed it while plexar wrote "
+            "it\n");
 }
 
 TEST(Run, HeaderChangedBetweenThePassesOnMemoryFiles) {

@@ -3,18 +3,17 @@
 # plexar for a second at a chosen system call (delay injection), and the
 # test meanwhile puts a new file in the place of jwc_temp.txt by a rename,
 # removes it or its whole directory, rewrites it in place (shorter, or with
-# the same size), cuts
-# it short, changes only its attributes (the same mode again, an extended
-# attribute, a new hard link), changes a header byte through a shared
-# mapping that leaves its size and times as they were, or puts a file of
-# its own in the place of temp.txt. plexar reads both passes from the file
-# it opened first, checks that the second pass reads the first pass's
-# bytes again, and before the replacement that the name still refers to
-# that file, unchanged, and that temp.txt is still its own: if not, "File
-# not read" (or "File not written"), status 1, the line on standard error
-# that says what the other program did, its own temp.txt removed, and what
-# the other program made left exactly as it made it. Held the same way with
-# nothing changed, the run succeeds.
+# the same size), cuts it short, changes only its attributes (the same mode
+# again, an extended attribute, a new hard link), changes a header byte
+# through a shared mapping that leaves its size and times as they were, puts
+# a file of its own in the place of temp.txt, or removes temp.txt. plexar
+# reads both passes from the file it opened first, checks that the second
+# pass reads the first pass's bytes again, and before the replacement that
+# the name still refers to that file, unchanged, and that temp.txt is still
+# its own: if not, "File not read" (or "File not written"), status 1, the
+# line on standard error that says what the other program did, its own
+# temp.txt removed, and what the other program made left exactly as it made
+# it. Held the same way with nothing changed, the run succeeds.
 #
 #   changed_host.sh MAPPED_WRITER PLEXAR
 set -u
@@ -46,34 +45,6 @@ fresh_dir "$d" "$host"
 (cd "$d" && exec strace -qq -o "$work/trace" -e trace=read,lseek "$plexar" "${args[@]}" >/dev/null 2>&1 </dev/null)
 first_pass_reads=$(awk '/^lseek\(/ { print n; exit } /^read\(/ { n++ }' "$work/trace")
 [ -n "$first_pass_reads" ] || { echo "FAIL: no seek back in the trace"; exit 1; }
-
-# traced SYSCALL:WHEN ACTION [CALLS]: plexar in $d, held for 1 s when it
-# enters the WHEN-th call of SYSCALL; ACTION runs once strace has written
-# that call's beginning, that is while plexar is held there. Given CALLS,
-# strace follows every thread, each of which counts its own calls, and
-# ACTION runs once the threads have begun CALLS calls in all.
-traced() {
-  local at=$1 action=$2 calls=${3:-} i
-  local call=${at%%:*} when=${at#*:}
-  local follow= seen="^$call(" reach=$when
-  if [ -n "$calls" ]; then
-    follow=-f seen="^[0-9][0-9]* *$call(" reach=$calls
-  fi
-  rm -f "$work/held"
-  (cd "$d" && exec strace $follow -qq -o "$work/held" -e trace="$call" \
-    -e inject="$call:delay_enter=1000000:when=$when" \
-    "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
-  local pid=$!
-  for i in $(seq 2000); do
-    [ "$(grep -c "$seen" "$work/held" 2>/dev/null)" -ge "$reach" ] && break
-    sleep 0.005
-  done
-  [ "$(grep -c "$seen" "$work/held" 2>/dev/null)" -ge "$reach" ] ||
-    echo "plexar did not reach $call number $reach in 10 s"
-  $action
-  wait "$pid"
-  status=$?
-}
 
 changed_cause="plexar: jwc_temp.txt: not replaced: another program has changed it since plexar opened it"
 attributes_cause="plexar: jwc_temp.txt: not replaced: another program has changed its attributes since plexar opened it"
@@ -226,5 +197,13 @@ traced fsync:1 displaced
 expect "temp.txt replaced by another program" 1 "File not written" \
   "plexar: temp.txt: not renamed: another program has replaced it while plexar wrote it" \
   "$host" "$work/foreign"
+
+# temp.txt removed by another program while it is synced: nothing to
+# rename, and the line says that it was removed.
+removed_temp() { rm "$d/temp.txt"; }
+fresh_dir "$d" "$host"
+traced fsync:1 removed_temp
+expect "temp.txt removed by another program" 1 "File not written" \
+  "plexar: temp.txt: not renamed: another program has removed it while plexar wrote it" "$host"
 
 summary

@@ -10,6 +10,9 @@
 #                       a host file whose rests of line grow to 64 KiB
 #   reference HOST RESULT ARGS...
 #                       the result of a clean run, into RESULT
+#   traced SYSCALL:WHEN ACTION [CALLS]
+#                       plexar ($plexar with $args, in $d) held for 1 s
+#                       at a system call while ACTION runs
 #   file_mode FILE      FILE's permission bits, in octal
 #   promise_holds LABEL DIR HOST RESULT [MODE]
 #                       whether a run kept the promise below
@@ -75,6 +78,35 @@ reference() {  # reference HOST RESULT ARGS...
   fi
   cp "$d/jwc_temp.txt" "$result"
   rm -rf "$d" "$d.out" "$d.err"
+}
+
+# traced SYSCALL:WHEN ACTION [CALLS]: plexar ($plexar with the options in
+# the array args) in $d, held for 1 s when it enters the WHEN-th call of
+# SYSCALL; ACTION runs once strace has written that call's beginning, that
+# is while plexar is held there, and status is then the run's. Given CALLS,
+# strace follows every thread, each of which counts its own calls, and
+# ACTION runs once the threads have begun CALLS calls in all.
+traced() {
+  local at=$1 action=$2 calls=${3:-} i
+  local call=${at%%:*} when=${at#*:}
+  local follow= seen="^$call(" reach=$when
+  if [ -n "$calls" ]; then
+    follow=-f seen="^[0-9][0-9]* *$call(" reach=$calls
+  fi
+  rm -f "$work/held"
+  (cd "$d" && exec strace $follow -qq -o "$work/held" -e trace="$call" \
+    -e inject="$call:delay_enter=1000000:when=$when" \
+    "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
+  local pid=$!
+  for i in $(seq 2000); do
+    [ "$(grep -c "$seen" "$work/held" 2>/dev/null)" -ge "$reach" ] && break
+    sleep 0.005
+  done
+  [ "$(grep -c "$seen" "$work/held" 2>/dev/null)" -ge "$reach" ] ||
+    echo "plexar did not reach $call number $reach in 10 s"
+  $action
+  wait "$pid"
+  status=$?
 }
 
 file_mode() { stat -c %a "$1"; }

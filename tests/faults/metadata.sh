@@ -7,9 +7,12 @@
 # capability. In a directory whose default ACL grants another user read and
 # write, the result's access is still never wider than the host's: no ACL
 # when the host has none, exactly the host's when it has one, and that
-# user cannot open temp.txt even while plexar sets it up. Run by an
-# ordinary user, who may not give the file away, the run goes on and the
-# result is the user's, with the host's group where the user belongs to it.
+# user cannot open temp.txt even while plexar sets it up; nor can a user
+# of the group temp.txt is created with, or of the host's group that the
+# host's ACL refuses, while plexar gives it the host's owner, group and
+# ACL. Run by an ordinary user, who may not give the file away, the run
+# goes on and the result is the user's, with the host's group where the
+# user belongs to it.
 #
 #   metadata.sh PLEXAR
 set -u
@@ -134,6 +137,50 @@ wait "$pid"
 status=$?
 why="$why$(succeeded "$d" "$result")"
 verdict "a default ACL on the directory, temp.txt as it is made" "$why"
+
+# While plexar gives temp.txt the host's owner and group (held at its
+# first fchown) and then the host's ACL (held at its first fsetxattr),
+# temp.txt is still open to nobody. The host is root's, of group 5678, mode
+# 640; once with no ACL, where the group temp.txt is created with must not
+# get the read that the host gives group 5678, once with an ACL that gives
+# group 5678 nothing, which the bits 640 alone would give read. Each reader
+# is one the host's file refuses; one that opened temp.txt meanwhile would
+# read the drawing through it once it is written.
+as_user() {  # as_user UID GID COMMAND...
+  local u=$1 g=$2
+  shift 2
+  setpriv --reuid="$u" --regid="$g" --clear-groups "$@"
+}
+reader_gid=
+reader_opens() {  # whether the reader can open temp.txt now
+  local g=${reader_gid:-$(stat -c %g "$d/temp.txt" 2>/dev/null)}
+  [ -e "$d/temp.txt" ] || { held_why="no temp.txt while plexar was held"; return; }
+  as_user 65534 "$g" cat "$d/temp.txt" >/dev/null 2>&1 &&
+    held_why="a user of group $g could open temp.txt ($(stat -c '%a %u:%g' "$d/temp.txt"))"
+}
+# Each row: the call plexar is held at, the host's ACL, the reader's group
+# ("created": the group temp.txt is created with).
+while read -r held_at host_acl reader_group; do
+  fresh_dir "$d" "$host"
+  chmod 755 "$d"
+  chown 0:5678 "$d/jwc_temp.txt"
+  chmod 640 "$d/jwc_temp.txt"
+  [ "$host_acl" = - ] || setfacl -m "$host_acl" "$d/jwc_temp.txt"
+  reader_gid=
+  [ "$reader_group" = created ] || reader_gid=$reader_group
+  label="temp.txt held at its first $held_at, host ACL $host_acl, a reader of group $reader_group"
+  # The group temp.txt is created with is root's here, as the run is.
+  if as_user 65534 "${reader_gid:-0}" cat "$d/jwc_temp.txt" >/dev/null 2>&1; then
+    fail "$label: the reader can open the host's file, so the check shows nothing"
+    continue
+  fi
+  held_why=
+  traced "$held_at:1" reader_opens
+  verdict "$label" "$held_why$(succeeded "$d" "$result")"
+done <<'ROWS'
+fchown - created
+fsetxattr u:bin:r,g::-,m::r 5678
+ROWS
 
 # An ordinary user: the result is the user's, with the host's group only
 # where the user is in it; the ACL and the attributes still come along.
