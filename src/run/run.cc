@@ -31,8 +31,8 @@ CopyJob job;
 HostFile host;
 
 // The second pass, over open streams: header copy, body, remembered tokens.
-// The body by workers threads when there are two or more; the output is
-// the same.
+// The body is rewritten by worker threads when there are two or more; the
+// output is the same.
 Status copy_pass(CopyJob* j, int workers) {
   Status st = header_copy(j);
   if (st != st_ok) return st;
