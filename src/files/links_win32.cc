@@ -34,7 +34,6 @@ constexpr std::size_t kLinkFlagsSize = sizeof(ULONG);
 
 constexpr std::size_t kWayMax = 32768;
 wchar_t way[kWayMax];
-wchar_t next[kWayMax];
 alignas(8) unsigned char data[MAXIMUM_REPARSE_DATA_BUFFER_SIZE];
 
 // Where the names below the root begin in an absolute path: "C:\",
@@ -126,6 +125,42 @@ const wchar_t* win32_form(wchar_t* target) {
   return target;
 }
 
+}  // namespace
+
+DWORD way_past_link(const wchar_t* path, std::size_t at, wchar_t* target, bool relative,
+                    const wchar_t* rest, wchar_t* out, std::size_t cap) {
+  static wchar_t next[kWayMax];
+  std::size_t n = 0;
+  auto put = [&n](const wchar_t* s, std::size_t len) {
+    if (len >= kWayMax - n) return false;
+    std::wmemcpy(next + n, s, len);
+    n += len;
+    return true;
+  };
+  const wchar_t* t = target;
+  bool ok = true;
+  if (!relative) {
+    t = win32_form(target);
+  } else if (t[0] == L'\\') {
+    // A relative target that begins with a backslash starts at the root of
+    // the link's volume; the root's own backslash stands for it.
+    ok = put(path, root_length(path));
+    t++;
+  } else {
+    ok = put(path, at);
+  }
+  ok = ok && put(t, std::wcslen(t)) && (*rest == L'\0' || put(L"\\", 1)) &&
+       put(rest, std::wcslen(rest));
+  if (!ok) return ERROR_FILENAME_EXCED_RANGE;
+  next[n] = L'\0';
+  // The system takes ".." in the way by the text, as GetFullPathNameW does.
+  const DWORD full = GetFullPathNameW(next, static_cast<DWORD>(cap), out, nullptr);
+  if (full == 0) return GetLastError();
+  return full < cap ? 0 : ERROR_FILENAME_EXCED_RANGE;
+}
+
+namespace {
+
 // Follows the way in way. wy_unknown with the system's error in *err.
 files_shared::Way follow(const Identity& cwd, bool has_result, const Identity& result_id,
                          DWORD* err) {
@@ -167,23 +202,9 @@ files_shared::Way follow(const Identity& cwd, bool has_result, const Identity& r
           *err = ERROR_CANT_RESOLVE_FILENAME;
           return wy_unknown;
         }
-        // The target, in the link's own directory when it is relative,
-        // then the rest of the way; the system takes ".." in it by the
-        // text, as GetFullPathNameW does.
         const wchar_t* rest = way + end + (after == L'\\' ? 1 : 0);
-        int n;
-        if (relative) {
-          way[at] = L'\0';
-          n = std::swprintf(next, kWayMax, L"%ls%ls%ls%ls", way, target, *rest ? L"\\" : L"", rest);
-        } else {
-          n = std::swprintf(next, kWayMax, L"%ls%ls%ls", win32_form(target), *rest ? L"\\" : L"",
-                            rest);
-        }
-        DWORD full = n > 0 ? GetFullPathNameW(next, kWayMax, way, nullptr) : 0;
-        if (full == 0 || full >= kWayMax) {
-          *err = full == 0 && n > 0 ? GetLastError() : ERROR_FILENAME_EXCED_RANGE;
-          return wy_unknown;
-        }
+        *err = way_past_link(way, at, target, relative, rest, way, kWayMax);
+        if (*err != 0) return wy_unknown;
         restart = true;
         continue;
       }

@@ -63,6 +63,14 @@ bool create_new(const char* name, const wchar_t* w, DWORD access, DWORD attribut
 /// wherever the way comes back to it, and result is the name in it that
 /// the way must not pass.
 files_shared::Way way_of(const char* host, const char* result);
+/// The way on from a link met in path, whose name begins at path[at]: its
+/// target as the system stores it (relative to the link's directory, or
+/// to the root of its volume when it begins with a backslash; an absolute
+/// one in the system's own form, which is rewritten in place), then rest,
+/// the components after the link, made a full path in out, which may be
+/// path itself. 0, or the system's error code.
+DWORD way_past_link(const wchar_t* path, std::size_t at, wchar_t* target, bool relative,
+                    const wchar_t* rest, wchar_t* out, std::size_t cap);
 
 // The result file (result_win32.cc).
 
