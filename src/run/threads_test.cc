@@ -14,6 +14,7 @@ struct Probe {
   uint32_t mxcsr;
   uint64_t third;  // the significand of 1/3 in long double
   double sum;      // 2^60 + (2^7 + 2^-6), as the cell loop sums a coordinate
+  double tenth;    // 1/10, on SSE
 };
 
 void probe(void* arg) {
@@ -28,9 +29,16 @@ void probe(void* arg) {
   // at 53 bits it is rounded once, up.
   volatile float at = 0x1p60f, off = 0x1.0002p7f;
   p->sum = static_cast<double>(static_cast<long double>(off) + at);
+  // 1/10 in double, on SSE: rounded up to nearest, down toward zero.
+  volatile double unit = 1.0, ten = 10.0;
+  p->tenth = unit / ten;
 }
 
 void set_x87_control(uint16_t cw) { __asm__ volatile("fldcw %0" : : "m"(cw) : "memory"); }
+// Rounding toward zero, flush to zero, denormals read as zero, every
+// exception masked.
+constexpr uint32_t kMxcsrSpoiled = 0xFFC0;
+void set_mxcsr(uint32_t mx) { __asm__ volatile("ldmxcsr %0" : : "m"(mx) : "memory"); }
 
 }  // namespace
 
@@ -40,8 +48,8 @@ TEST(FloatingPoint, TheProgramStartsInItsEnvironment) {
 }
 
 // A thread of the body computes as the main thread does, whatever its
-// creator's precision: Linux gives it the creator's, Windows may start it
-// at 53 bits.
+// creator's environment: Linux gives it the creator's x87 control word and
+// MXCSR, Windows may start it at 53 bits.
 TEST(FloatingPoint, AThreadOfTheBodyComputesInTheProgramsEnvironment) {
   Probe main_thread;
   probe(&main_thread);
@@ -50,6 +58,7 @@ TEST(FloatingPoint, AThreadOfTheBodyComputesInTheProgramsEnvironment) {
 
   Probe worker;
   set_x87_control(0x027F);  // 53-bit precision
+  set_mxcsr(kMxcsrSpoiled);
   bool started = start_thread(0, probe, &worker);
   fp_thread_setup();
   ASSERT_TRUE(started);
@@ -58,14 +67,17 @@ TEST(FloatingPoint, AThreadOfTheBodyComputesInTheProgramsEnvironment) {
   EXPECT_EQ(worker.mxcsr, kMxcsrControl);
   EXPECT_EQ(worker.third, main_thread.third);
   EXPECT_EQ(worker.sum, main_thread.sum);
+  EXPECT_EQ(worker.tenth, main_thread.tenth);
 
-  // The probe itself tells the precisions apart.
+  // The probe itself tells the environments apart.
   Probe spoiled;
   set_x87_control(0x027F);
+  set_mxcsr(kMxcsrSpoiled);
   probe(&spoiled);
   fp_thread_setup();
   EXPECT_NE(spoiled.third, main_thread.third);
   EXPECT_NE(spoiled.sum, main_thread.sum);
+  EXPECT_NE(spoiled.tenth, main_thread.tenth);
 }
 
 TEST(BodyWorkers, ThreadsAskedFor) {
