@@ -21,11 +21,6 @@
 /// cannot be opened or is not a regular file.
 bool open_input(const char* name, int* fd, unsigned* mode);
 
-/// Creates name afresh for writing, never with wider permission bits than
-/// mode and then with exactly those. A file left there by an earlier run
-/// is removed first. False when it cannot be made.
-bool create_output(const char* name, unsigned mode, int* fd);
-
 /// Brings the file's data to the disk and closes it; false when the sync
 /// or the close failed.
 bool finish_output(int fd);
@@ -79,8 +74,8 @@ bool check_apart(const char* name, const HostFile* h);
 /// Goes back to the start of the host's file for the second pass.
 bool rewind_host(const HostFile* h);
 
-/// Creates the result file name afresh, as create_output does, with the
-/// host's permission bits (never setuid, setgid or sticky) and, where the
+/// Creates the result file name afresh (a file left there by an earlier
+/// run is removed first), with the host's permission bits (never setuid, setgid or sticky) and, where the
 /// system allows it, its owner, group and extended attributes (ACLs among
 /// them), or on Windows its attributes and security descriptor. Refused
 /// as check_apart refuses, with nothing removed. False when there is no

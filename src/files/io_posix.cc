@@ -91,19 +91,6 @@ bool create_private(const char* name, int* fd) {
   return true;
 }
 
-bool create_output(const char* name, unsigned mode, int* fd) {
-  int f;
-  if (!create_private(name, &f)) return false;
-  if (fchmod(f, static_cast<mode_t>(mode & 0777)) != 0) {
-    note(name, "cannot set permissions", errno);
-    close(f);
-    unlink(name);
-    return false;
-  }
-  *fd = f;
-  return true;
-}
-
 bool finish_output(int fd) {
   const char* name = name_of(fd);
   bool ok = true;

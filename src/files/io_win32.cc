@@ -184,25 +184,6 @@ bool open_input(const char* name, int* fd, unsigned* mode) {
   return true;
 }
 
-bool create_output(const char* name, unsigned mode, int* fd) {
-  (void)mode;
-  wchar_t w[MAX_PATH];
-  if (!wide_name(name, w, MAX_PATH)) {
-    note(name, "cannot create", ERROR_INVALID_NAME);
-    return false;
-  }
-  HANDLE h;
-  if (!remove_stale(name, w) ||
-      !create_new(name, w, GENERIC_WRITE, FILE_ATTRIBUTE_NORMAL, nullptr, &h))
-    return false;
-  if (!to_fd(h, _O_WRONLY, fd)) {
-    note(name, "cannot create", ERROR_TOO_MANY_OPEN_FILES);
-    DeleteFileW(w);
-    return false;
-  }
-  return true;
-}
-
 // Syncing and closing.
 
 bool finish_output(int fd) {

@@ -16,6 +16,12 @@
 #include <string>
 #include <vector>
 
+/// A plain output file in memory, for the tests of the writer: name made
+/// afresh (a file left there first removed) with the permission bits mode.
+/// Counted as the calls remove, create and chmod. False, the failure noted,
+/// when one of them fails.
+bool create_output(const char* name, unsigned mode, int* fd);
+
 namespace memory_files {
 
 /// The kinds of call that can be made to fail, each counted on its own.
