@@ -60,12 +60,8 @@ answer() {
 # over the row the cursor started on; the console fills the rows that
 # scroll in with spaces, which are dropped here.
 check() {
-  local result=$work/$case_name/result n
-  for n in $(seq 600); do
-    [ -f "$result" ] && break
-    sleep 0.1
-  done
-  if [ ! -f "$result" ]; then
+  local result=$work/$case_name/result
+  if ! wait_until 60 test -f "$result"; then
     fail "no result from the console (screen: $(t capture-pane -p -t "$case_name" | tail -3))"
     return
   fi
