@@ -14,7 +14,7 @@
 #include "exchange/records.h"
 #include "exchange/status.h"
 #include "exchange/writer.h"
-#include "run/job.h"
+#include "grid/job.h"
 
 /// Reads the header of job->fpi as tokens up to the first token "#" and
 /// fills the scales, the remembered tokens and the reference points.

@@ -7,17 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "body/pipeline.h"
+#include "body/threads.h"
 #include "console/console.h"
 #include "exchange/numbers.h"
 #include "exchange/reader.h"
 #include "exchange/writer.h"
 #include "files/files.h"
 #include "grid/grid.h"
+#include "grid/job.h"
 #include "run/ask.h"
-#include "run/job.h"
 #include "run/options.h"
-#include "run/pipeline.h"
-#include "run/threads.h"
 
 namespace {
 

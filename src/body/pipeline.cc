@@ -1,19 +1,19 @@
 // The body rewrite: token by token, or by the threads of the pipeline, the
 // parser, the workers and the writer.
 
-#include "run/pipeline.h"
+#include "body/pipeline.h"
 
 #include <cstring>
 
+#include "body/batches.h"
+#include "body/threads.h"
 #include "console/console.h"
 #include "exchange/fpfaults.h"
 #include "exchange/reader.h"
 #include "exchange/writer.h"
 #include "files/files.h"
 #include "grid/grid.h"
-#include "run/batches.h"
 #include "run/run.h"
-#include "run/threads.h"
 
 namespace {
 

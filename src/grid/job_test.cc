@@ -1,4 +1,4 @@
-#include "run/job.h"
+#include "grid/job.h"
 
 #include <gtest/gtest.h>
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <string>
 
+#include "body/pipeline.h"
 #include "console/console.h"
 #include "exchange/exchange_testing.h"
 #include "files/memory.h"
 #include "files/shared.h"
 #include "grid/grid.h"
-#include "run/job.h"
-#include "run/pipeline.h"
+#include "grid/job.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "run/threads.h"
+#include "body/threads.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 // takes the batches in the order of the input, writes temp.txt through the
 // same writer in the same pieces, and stops at the first fault, failed
 // write or end that the single-threaded rewrite meets.
-#ifndef PLEXAR_RUN_PIPELINE_H_
-#define PLEXAR_RUN_PIPELINE_H_
+#ifndef PLEXAR_BODY_PIPELINE_H_
+#define PLEXAR_BODY_PIPELINE_H_
 
 #include "exchange/status.h"
-#include "run/job.h"
+#include "grid/job.h"
 
 /// Rewrites the body of job->fpi, from the token after the header, into
 /// job->fpo on this thread, and returns how it ended. The counter of each
@@ -26,4 +26,4 @@ Status copy_body(CopyJob* job);
 /// written, and the single-threaded rewrite is to do the body.
 Status copy_body_threaded(CopyJob* job, int workers, bool* ran);
 
-#endif  // PLEXAR_RUN_PIPELINE_H_
+#endif  // PLEXAR_BODY_PIPELINE_H_
