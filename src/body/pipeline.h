@@ -1,8 +1,8 @@
-// The body of the second pass, rewritten on this thread token by token, or
-// by several threads: this one writes temp.txt, one parses the input into
-// batches of records, and workers write the copies of the batches. The
-// bytes of temp.txt, the counters and the way the body ends are those of
-// the single-threaded rewrite, whatever the number of workers: the writer
+// The body of the second pass rewritten by several threads: this one
+// writes temp.txt, one parses the input into batches of records, and
+// workers write the copies of the batches. The bytes of temp.txt, the
+// counters and the way the body ends are those of the single-threaded
+// rewrite (copy_body, body.h), whatever the number of workers: the writer
 // takes the batches in the order of the input, writes temp.txt through the
 // same writer in the same pieces, and stops at the first fault, failed
 // write or end that the single-threaded rewrite meets.
@@ -11,11 +11,6 @@
 
 #include "exchange/status.h"
 #include "grid/job.h"
-
-/// Rewrites the body of job->fpi, from the token after the header, into
-/// job->fpo on this thread, and returns how it ended. The counter of each
-/// token goes to the status line before the token is handled.
-Status copy_body(CopyJob* job);
 
 /// Rewrites the body of job->fpi, from the token after the header, into
 /// job->fpo with workers workers (2 or more), and returns how it ended.

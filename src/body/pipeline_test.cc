@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "body/body.h"
 #include "body/pipeline.h"
 #include "console/console.h"
 #include "exchange/exchange_testing.h"
