@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "files/files.h"
-#include "files/memory_store.h"
+#include "files/memory/store.h"
 #include "files/shared.h"
 
 namespace {
