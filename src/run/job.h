@@ -1,7 +1,9 @@
 // The one job record and the substring helper that takes options and tokens
 // apart. run_grid_copy sets the record up when it starts and nothing reads
 // it after it returns; the grid module reads and writes the fields it
-// names.
+// names, and the body module hands it to the threads of the body. Of run,
+// this header alone is seen by the modules below it: it holds data and
+// mid, and calls nothing above them.
 #ifndef PLEXAR_RUN_JOB_H_
 #define PLEXAR_RUN_JOB_H_
 
