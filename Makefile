@@ -10,6 +10,7 @@
 #   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds (clang)
 #   make fuzz-coverage  line coverage of the modules by the fuzz corpus
 #   make picture  draws the worked example of examples/ into docs/example.svg
+#   make man    makes the manual page docs/plexar.1 (the README's tables in it)
 # A suite that runs no test at all fails.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
@@ -45,6 +46,14 @@ clean:
 picture:
 	sh docs/picture.sh examples >docs/example.svg.new || { rm -f docs/example.svg.new; exit 1; }
 	mv docs/example.svg.new docs/example.svg
+
+# The manual page: docs/plexar.1.in with the README's tables of options
+# and exit statuses; the test docs.man checks that the committed file is
+# what this makes.
+.PHONY: man
+man:
+	sh docs/man.sh . >docs/plexar.1.new || { rm -f docs/plexar.1.new; exit 1; }
+	mv docs/plexar.1.new docs/plexar.1
 
 # The whole suite again, built with the address and undefined-behaviour
 # sanitizers; any report fails the test it happens in.

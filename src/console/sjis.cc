@@ -4,6 +4,8 @@
 
 #include "console/sjis.h"
 
+#include <cstring>
+
 uint32_t sjis_char(const unsigned char* s, std::size_t left, std::size_t* n) {
   static const struct {
     unsigned char lead, trail;
@@ -71,17 +73,29 @@ std::size_t sjis_to_utf8(const char* s, std::size_t n, char* out,
 }
 
 bool sjis_codeset(const char* name) {
-  static const char* const names[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS",
-                                      "SHIFT_JISX0213", "CP932",
-                                      "WINDOWS-31J", "MS_KANJI"};
+  static const char* const names[] = {"SHIFTJIS", "SJIS", "SHIFTJISX0213", "CP932",
+                                      "WINDOWS31J", "MSKANJI"};
   for (const char* want : names) {
     const char* a = name;
     const char* b = want;
-    for (; *a != '\0' && *b != '\0'; a++, b++) {
+    for (;; a++) {
+      if (*a == '-' || *a == '_') continue;
       char c = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
       if (c != *b) break;
+      if (c == '\0') return true;
+      b++;
     }
-    if (*a == '\0' && *b == '\0') return true;
   }
   return false;
+}
+
+bool sjis_locale_name(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  char codeset[32];
+  std::size_t n = std::strcspn(dot + 1, "@");
+  if (n >= sizeof codeset) return false;
+  std::memcpy(codeset, dot + 1, n);
+  codeset[n] = '\0';
+  return sjis_codeset(codeset);
 }
