@@ -110,4 +110,13 @@ LC_ALL=C grep -qaF "$(printf '\212\356\217\200\220\374\225\373\214\374\202\314\2
   "$work/ask.out" || why="$why; no question in Shift-JIS: $(head -c 80 "$work/ask.out" | od -c | head -3)"
 verdict "--ask in a Shift-JIS locale" "$why"
 
+# An ignored argument, named in Japanese.
+jail ignored "$ex/jwc_temp.txt" LANG=ja_JP.UTF-8 -- -x50 "${args[@]}"
+why=
+[ "$status" -eq 0 ] || why="$why; status $status"
+cmp -s "$work/ignored/jwc_temp.txt" "$ex/expect.jwc_temp.txt" || why="$why; jwc_temp.txt is not the result"
+cmp -s "$work/ignored.err" <(printf '%s\n' 'plexar: 「-x50」を無視しました: オプションはスラッシュ、文字、値を続けて書きます（例: /x50）') ||
+  why="$why; stderr: $(head -c 300 "$work/ignored.err")"
+verdict "an ignored argument in Japanese" "$why"
+
 summary

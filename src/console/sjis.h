@@ -24,6 +24,14 @@ std::size_t sjis_fit(const char* s, std::size_t n, int cols);
 std::size_t sjis_to_utf8(const char* s, std::size_t n, char* out,
                          std::size_t cap, std::size_t* used);
 
+/// The code point of the UTF-8 character at s (left bytes, at least 1), its
+/// length in *n; *n is 0 for a byte that starts no whole character in its
+/// shortest form.
+uint32_t utf8_char(const unsigned char* s, std::size_t left, std::size_t* n);
+/// Writes the code point (below U+10000) in UTF-8 into out (3 bytes at
+/// least); returns its length.
+std::size_t utf8_put(uint32_t cp, char* out);
+
 /// Whether a character set's name names Shift-JIS or one of its
 /// extensions, in which the texts are shown as they are. Case, "-" and "_"
 /// do not count, as in a locale's name.

@@ -29,24 +29,6 @@ unsigned jis_code(uint32_t cp) {
   return lo < kJisCount && kJis[lo].cp == cp ? kJis[lo].code : 0;
 }
 
-// The code point of the UTF-8 character at s (left bytes), its length in
-// *n; 0 for a byte that starts no whole, shortest form.
-uint32_t utf8_char(const unsigned char* s, std::size_t left, std::size_t* n) {
-  unsigned char c = s[0];
-  std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
-                   : c >= 0xF0 && c < 0xF5 ? 4 : 0;
-  if (len == 0 || len > left) return 0;
-  uint32_t cp = len == 1 ? c : c & (0x7F >> len);
-  for (std::size_t k = 1; k < len; k++) {
-    if ((s[k] & 0xC0) != 0x80) return 0;
-    cp = cp << 6 | (s[k] & 0x3F);
-  }
-  static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
-  *n = len;
-  return cp;
-}
-
 }  // namespace
 
 bool utf8_to_sjis(const char* utf8, std::size_t n, char* out, std::size_t cap,
@@ -54,7 +36,7 @@ bool utf8_to_sjis(const char* utf8, std::size_t n, char* out, std::size_t cap,
   const unsigned char* s = reinterpret_cast<const unsigned char*>(utf8);
   std::size_t in = 0, k = 0;
   while (in < n) {
-    std::size_t used = 0;
+    std::size_t used;
     uint32_t cp = utf8_char(s + in, n - in, &used);
     if (used == 0) return false;
     if (cp < 0x80) {

@@ -127,6 +127,17 @@ Parsed parse_options(int argc, char** argv, Options* o, OptionTexts* t) {
   return ps_run;
 }
 
+bool ignored_word(const char* arg) {
+  if (help_request(arg) || !std::strcmp(arg, "--version") || !std::strcmp(arg, "--ask"))
+    return false;
+  // What the reader's first comparisons see.
+  char buf[20];
+  mid(buf, arg, 1, 2);
+  for (int k = 0; k < kOptionCount; k++)
+    if (same_option(buf, kOptionLetters[k])) return false;
+  return true;
+}
+
 bool whole_pitch(const char* s, std::size_t n) {
   if (n == 0 || n > 10) return false;
   char buf[11];
