@@ -128,8 +128,6 @@ TEST(SjisCodeset, NamesTheCLibrariesReport) {
   for (const auto& c : cases) EXPECT_EQ(sjis_codeset(c.name), c.sjis) << c.name;
 }
 
-}  // namespace
-
 TEST(SjisLocaleName, TheCharacterSetOfTheName) {
   const struct {
     const char* name;
@@ -157,7 +155,8 @@ TEST(Utf8ToSjis, EveryCharacterOfJisX0208) {
   } cases[] = {
       {"/x50 [0]: ", "/x50 [0]: "},  // ASCII as it is
       {"ファイル記録", "\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E"},
-      {"基準線方向のピッチ", "\x8A\xEE\x8F\x80\x90\xFC\x95\xFB\x8C\xFC\x82\xCC\x83\x73\x83\x62\x83\x60"},
+      {"基準線方向のピッチ",
+       "\x8A\xEE\x8F\x80\x90\xFC\x95\xFB\x8C\xFC\x82\xCC\x83\x73\x83\x62\x83\x60"},
       {"ｘ５０／", "\x82\x98\x82\x54\x82\x4F\x81\x5E"},  // full-width forms
       {"〜", "\x81\x60"},   // WAVE DASH, as JIS has it
       {"～", "\x81\x60"},   // FULLWIDTH TILDE, as Windows has the same code
@@ -208,3 +207,5 @@ TEST(SjisJisChar, CodePointsOfDoubleByteCodes) {
   for (const auto& c : cases)
     EXPECT_EQ(sjis_jis_char(c.lead, c.trail), c.cp) << std::hex << +c.lead << " " << +c.trail;
 }
+
+}  // namespace
