@@ -1,6 +1,6 @@
 # A thin wrapper over CMake and CTest.
 #   make        builds plexar (Release, as shipped), the tests and the fuzz replays
-#   make demo   builds plexar and runs it on the bundled example
+#   make demo   builds plexar quietly and runs it on the bundled example
 #   make test   builds everything and runs every test; then the same suite
 #               against plexar.exe under Wine (tests/windows/run.sh), or a
 #               clear SKIP line when MinGW-w64 or Wine is missing
@@ -10,7 +10,12 @@
 #   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds (clang)
 #   make fuzz-coverage  line coverage of the modules by the fuzz corpus
 #   make picture  draws the worked example of examples/ into docs/example.svg
+#   make man    makes the manual page docs/plexar.1 (the README's tables in it)
 # A suite that runs no test at all fails.
+#
+# BUILD is the Release tree (default build), JOBS the parallel jobs of the
+# builds and of CTest (default: the processors). One test, or those whose
+# names match a pattern: ctest --test-dir build -R 'e2e\.typical_run'.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -20,11 +25,18 @@ all: build
 
 # The options are set every time, so that a tree configured otherwise
 # before (by hand, without the tests) is the one the targets describe.
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=ON
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPLEXAR_TESTS=ON
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The build's output goes into a log, shown only when the build fails, so
+# that the result is what the screen shows.
+demo:
+	@echo "Building plexar in $(BUILD)/ (output in $(BUILD)/demo.log)..."
+	@mkdir -p $(BUILD) && { $(CONFIGURE) && cmake --build $(BUILD) -j $(JOBS) --target plexar; } \
+	  >$(BUILD)/demo.log 2>&1 || { tail -n 30 $(BUILD)/demo.log; echo "The build failed; see $(BUILD)/demo.log."; exit 1; }
+	@echo "Running plexar $$(tr '\n' ' ' <examples/args)on a copy of examples/jwc_temp.txt:"
 	@scratch=$$(mktemp -d) && cp examples/jwc_temp.txt "$$scratch/" && \
 	  (cd "$$scratch" && $(CURDIR)/$(BUILD)/plexar $$(cat $(CURDIR)/examples/args) >/dev/null; \
 	   status=$$?; echo "exit status $$status; jwc_temp.txt is now:"; cat jwc_temp.txt; exit $$status); \
@@ -45,6 +57,14 @@ clean:
 picture:
 	sh docs/picture.sh examples >docs/example.svg.new || { rm -f docs/example.svg.new; exit 1; }
 	mv docs/example.svg.new docs/example.svg
+
+# The manual page: docs/plexar.1.in with the README's tables of options
+# and exit statuses; the test docs.man checks that the committed file is
+# what this makes.
+.PHONY: man
+man:
+	sh docs/man.sh . >docs/plexar.1.new || { rm -f docs/plexar.1.new; exit 1; }
+	mv docs/plexar.1.new docs/plexar.1
 
 # The whole suite again, built with the address and undefined-behaviour
 # sanitizers; any report fails the test it happens in.

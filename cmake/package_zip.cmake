@@ -3,9 +3,8 @@
 # NAME/LICENSE.txt, in this order. One source gives the same bytes
 # wherever, whenever and by whomever it is built: fixed order and
 # permissions, no owner and no extra time fields, and every entry dated
-# SOURCE_DATE_EPOCH if set, else the time of the last commit, else
-# 1980-01-01 (the first date a zip can hold). Needs Info-ZIP's zip; CMake's
-# own archiver stores the files' access and change times.
+# as source_date.cmake says. Needs Info-ZIP's zip; CMake's own archiver
+# stores the files' access and change times.
 #
 #   cmake -DEXE=... -DSTRIP=... -DGUIDE=... -DLICENSE=... -DSOURCE=... \
 #         -DNAME=... -DOUT=... -P package_zip.cmake
@@ -32,18 +31,7 @@ file(COPY ${stage}/strip/plexar.exe DESTINATION ${stage}/${NAME}
 file(COPY ${GUIDE} ${LICENSE} DESTINATION ${stage}/${NAME}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
-set(epoch "$ENV{SOURCE_DATE_EPOCH}")
-if(NOT epoch MATCHES "^[0-9]+$")
-  set(epoch 315532800)
-  find_program(git git)
-  if(git)
-    execute_process(COMMAND ${git} -C ${SOURCE} log -1 --format=%ct
-      OUTPUT_VARIABLE t RESULT_VARIABLE r OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(r EQUAL 0 AND t MATCHES "^[0-9]+$")
-      set(epoch ${t})
-    endif()
-  endif()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
 
 find_program(zip zip)
 if(NOT zip)

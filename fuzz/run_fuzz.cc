@@ -115,6 +115,25 @@ void replace_host() {
   memory_files::put(kHost, kOther);
 }
 
+bool starts_with(const std::string& s, const std::string& t) { return s.compare(0, t.size(), t) == 0; }
+
+// How many arguments are named as ignored: those that are neither an option
+// (their first two characters /x, /y, /m or /n, in either case) nor a
+// request; help and version requests, which run nothing, have none named.
+// An argument is what its C string holds.
+std::size_t ignored_lines(const Setup& s) {
+  std::size_t n = 0;
+  for (const std::string& arg : s.args) {
+    const char* a = arg.c_str();
+    if (!std::strcmp(a, "/?") || !std::strcmp(a, "-?") || !std::strcmp(a, "-h") ||
+        !std::strcmp(a, "--help") || !std::strcmp(a, "--version"))
+      return 0;
+    bool option = a[0] == '/' && a[1] != '\0' && std::strchr("xymnXYMN", a[1]) != nullptr;
+    if (!option && std::strcmp(a, "--ask") != 0) n++;
+  }
+  return n;
+}
+
 Result run(const Setup& s, bool inject) {
   memory_files::reset();
   if (s.special != sp_missing) {
@@ -157,6 +176,13 @@ Result run(const Setup& s, bool inject) {
   capture::begin();
   r.status = plexar_main(argc, argv);
   capture::end(&r.out, &r.err);
+  // The lines that name the ignored arguments come first, one each.
+  for (std::size_t k = ignored_lines(s); k > 0; k--) {
+    std::size_t end = r.err.find('\n');
+    if (!starts_with(r.err, "plexar: ignored \"") || end == std::string::npos)
+      fail("an ignored argument is not named on a line of its own", s, r);
+    r.err.erase(0, end + 1);
+  }
   r.have_host = memory_files::get(kHost, &r.host);
   r.have_temp = memory_files::get(kTemp, &r.temp);
   r.host_mode = memory_files::mode_of(kHost);
@@ -174,7 +200,6 @@ bool ends_with(const std::string& s, const char* t) {
   std::size_t n = std::strlen(t);
   return s.size() >= n && s.compare(s.size() - n, n, t) == 0;
 }
-bool starts_with(const std::string& s, const std::string& t) { return s.compare(0, t.size(), t) == 0; }
 
 bool complete_result(const std::string& s) {
   return s.size() >= 3 && s[0] == '#' && ends_with(s, "\r\n");

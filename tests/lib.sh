@@ -10,6 +10,10 @@
 #   at_exit COMMAND     runs the text COMMAND on exit, before work is
 #                       removed; several run in the order given
 #   abspath PATH        PATH made absolute (runs happen in other directories)
+#   program WORD...     sets cmd to the command of the WORDs (an emulator's,
+#                       then the program's), every path among them made
+#                       absolute, and windows to 1 when the program is a
+#                       Windows one (*.exe), else to nothing
 #   skip REASON         the script cannot run here: "SKIP: REASON", exit 77;
 #                       under CI=true a failure instead, exit 1
 #   need_root           skip unless running as root
@@ -73,6 +77,18 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 abspath() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
+
+program() {
+  local a
+  cmd=()
+  for a in "$@"; do
+    if [[ $a == */* && -e $a ]]; then a=$(abspath "$a"); fi
+    cmd+=("$a")
+  done
+  windows=
+  [[ ${cmd[${#cmd[@]}-1]} == *.exe ]] && windows=1
+  return 0
+}
 
 skip() {
   if [ "${CI:-}" = true ]; then

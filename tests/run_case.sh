@@ -25,11 +25,7 @@ if [ "${1:-}" = --pipe ]; then
 fi
 case_dir=$(abspath "$1")
 shift
-cmd=()
-for a in "$@"; do  # the run happens elsewhere: make paths absolute
-  if [[ $a == */* && -e $a ]]; then a=$(abspath "$a"); fi
-  cmd+=("$a")
-done
+program "$@"
 run=$work/run
 mkdir "$run"
 
@@ -39,6 +35,9 @@ if [ -f "$case_dir/args" ]; then
 fi
 [ -f "$case_dir/jwc_temp.txt" ] && cp "$case_dir/jwc_temp.txt" "$run/jwc_temp.txt"
 
+# The messages in English, whatever the user's locale.
+export LC_ALL=C
+unset LC_MESSAGES LANG
 if [ -n "$pipe" ]; then
   (cd "$run" && "${cmd[@]}" "${args[@]}" 2>"$work/stderr" </dev/null | cat >"$work/stdout"
    exit "${PIPESTATUS[0]}")
@@ -53,8 +52,6 @@ want=0
 [ -f "$case_dir/expect.status" ] && want=$(cat "$case_dir/expect.status")
 [ "$status" -eq "$want" ] || fail "exit status $status, expected $want"
 
-windows=
-[[ ${cmd[${#cmd[@]}-1]} == *.exe ]] && windows=1
 for s in stdout stderr; do
   if [ -n "$windows" ] && [ -f "$case_dir/expect.$s.windows" ]; then
     same "$case_dir/expect.$s.windows" "$work/$s" "$s"

@@ -13,6 +13,12 @@
 /// failed write to standard output gives the status line up and never ends
 /// the job.
 void console_open();
+/// POSIX: whether the user's locale has a Shift-JIS character set, by its
+/// name (the first of LC_ALL, LC_CTYPE and LANG that is set): then the
+/// terminal shows, and the arguments come in, Shift-JIS. The name says it
+/// without the locale's files, which need not be there, nor of the C
+/// library's version that the program was built with.
+bool console_locale_sjis();
 /// Draws a held-back counter, shows the cursor again if it was hidden, and
 /// flushes standard output. Called once, on every way out of the program.
 void console_close();

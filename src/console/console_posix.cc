@@ -1,13 +1,12 @@
 // The console on POSIX terminals: standard control sequences, and the texts
 // in UTF-8 unless the terminal's locale is a Shift-JIS one.
 
-#include <langinfo.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -37,23 +36,23 @@ void put(const char* s, std::size_t n) {
   if (std::fwrite(s, 1, n, stdout) != n) broken = true;
 }
 
-bool terminal_is_sjis() {
-  // The character set of the user's locale; the program itself keeps
-  // working in the "C" locale.
-  const char* cs = "";
-  if (std::setlocale(LC_CTYPE, "") != nullptr) cs = nl_langinfo(CODESET);
-  bool sjis = sjis_codeset(cs);
-  std::setlocale(LC_CTYPE, "C");
-  return sjis;
-}
-
 }  // namespace
+
+bool console_locale_sjis() {
+  // The locale of characters, as the C library takes it.
+  static const char* const kVars[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+  for (const char* var : kVars) {
+    const char* v = std::getenv(var);
+    if (v != nullptr && v[0] != '\0') return sjis_locale_name(v);
+  }
+  return false;
+}
 
 void console_open() {
   tty = isatty(STDOUT_FILENO) == 1;
   // Any terminal that is not a Shift-JIS one is taken to show UTF-8, as
   // every current terminal does; a file always gets the Shift-JIS bytes.
-  utf8 = tty && !terminal_is_sjis();
+  utf8 = tty && !console_locale_sjis();
   // Asked once: the status line is drawn for the terminal the run started
   // on.
   struct winsize ws;

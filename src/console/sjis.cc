@@ -4,6 +4,8 @@
 
 #include "console/sjis.h"
 
+#include <cstring>
+
 uint32_t sjis_char(const unsigned char* s, std::size_t left, std::size_t* n) {
   static const struct {
     unsigned char lead, trail;
@@ -54,34 +56,70 @@ std::size_t sjis_to_utf8(const char* s, std::size_t n, char* out,
     std::size_t len;
     uint32_t cp = sjis_char(p + in, n - in, &len);
     // Every known character lies below U+10000: three bytes at most.
-    if (cp < 0x80) {
-      out[k++] = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out[k++] = static_cast<char>(0xC0 | (cp >> 6));
-      out[k++] = static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out[k++] = static_cast<char>(0xE0 | (cp >> 12));
-      out[k++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out[k++] = static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    k += utf8_put(cp, out + k);
     in += len;
   }
   *used = in;
   return k;
 }
 
+uint32_t utf8_char(const unsigned char* s, std::size_t left, std::size_t* n) {
+  *n = 0;
+  unsigned char c = s[0];
+  std::size_t len = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3
+                   : c >= 0xF0 && c < 0xF5 ? 4 : 0;
+  if (len == 0 || len > left) return 0;
+  uint32_t cp = len == 1 ? c : c & (0x7F >> len);
+  for (std::size_t k = 1; k < len; k++) {
+    if ((s[k] & 0xC0) != 0x80) return 0;
+    cp = cp << 6 | (s[k] & 0x3F);
+  }
+  static const uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
+  *n = len;
+  return cp;
+}
+
+std::size_t utf8_put(uint32_t cp, char* out) {
+  if (cp < 0x80) {
+    out[0] = static_cast<char>(cp);
+    return 1;
+  }
+  if (cp < 0x800) {
+    out[0] = static_cast<char>(0xC0 | (cp >> 6));
+    out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  out[0] = static_cast<char>(0xE0 | (cp >> 12));
+  out[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 3;
+}
+
 bool sjis_codeset(const char* name) {
-  static const char* const names[] = {"SHIFT_JIS", "SHIFT-JIS", "SJIS",
-                                      "SHIFT_JISX0213", "CP932",
-                                      "WINDOWS-31J", "MS_KANJI"};
+  static const char* const names[] = {"SHIFTJIS", "SJIS", "SHIFTJISX0213", "CP932",
+                                      "WINDOWS31J", "MSKANJI"};
   for (const char* want : names) {
     const char* a = name;
     const char* b = want;
-    for (; *a != '\0' && *b != '\0'; a++, b++) {
+    for (;; a++) {
+      if (*a == '-' || *a == '_') continue;
       char c = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 'a' + 'A') : *a;
       if (c != *b) break;
+      if (c == '\0') return true;
+      b++;
     }
-    if (*a == '\0' && *b == '\0') return true;
   }
   return false;
+}
+
+bool sjis_locale_name(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return false;
+  char codeset[32];
+  std::size_t n = std::strcspn(dot + 1, "@");
+  if (n >= sizeof codeset) return false;
+  std::memcpy(codeset, dot + 1, n);
+  codeset[n] = '\0';
+  return sjis_codeset(codeset);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "console/sjis.h"
@@ -125,6 +126,86 @@ TEST(SjisCodeset, NamesTheCLibrariesReport) {
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(sjis_codeset(c.name), c.sjis) << c.name;
+}
+
+TEST(SjisLocaleName, TheCharacterSetOfTheName) {
+  const struct {
+    const char* name;
+    bool sjis;
+  } cases[] = {
+      {"ja_JP.SJIS", true},
+      {"ja_JP.sjis", true},  // the C library's own spelling of it
+      {"ja_JP.Shift_JIS", true},
+      {"ja_JP.SJIS@mod", true},  // a modifier after the character set
+      {"japanese.sjis", true},   // an alias
+      {"ja_JP.UTF-8", false},
+      {"ja_JP.eucJP", false},
+      {"ja_JP", false},  // no character set named: not Shift-JIS
+      {"C", false},
+      {"", false},
+      {"ja_JP.SJIS2", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sjis_locale_name(c.name), c.sjis) << c.name;
+}
+
+TEST(Utf8ToSjis, EveryCharacterOfJisX0208) {
+  const struct {
+    const char* utf8;
+    const char* sjis;  // nullptr: no Shift-JIS form
+  } cases[] = {
+      {"/x50 [0]: ", "/x50 [0]: "},  // ASCII as it is
+      {"ファイル記録", "\x83\x74\x83\x40\x83\x43\x83\x8B\x8B\x4C\x98\x5E"},
+      {"基準線方向のピッチ",
+       "\x8A\xEE\x8F\x80\x90\xFC\x95\xFB\x8C\xFC\x82\xCC\x83\x73\x83\x62\x83\x60"},
+      {"ｘ５０／", "\x82\x98\x82\x54\x82\x4F\x81\x5E"},  // full-width forms
+      {"〜", "\x81\x60"},   // WAVE DASH, as JIS has it
+      {"～", "\x81\x60"},   // FULLWIDTH TILDE, as Windows has the same code
+      {"−－", "\x81\x7C\x81\x7C"},  // MINUS SIGN, FULLWIDTH HYPHEN-MINUS
+      {"。「」", "\x81\x42\x81\x75\x81\x76"},
+      {"é", nullptr},       // no character of JIS X 0208
+      {"①", nullptr},      // an extension of Windows', not of JIS X 0208
+      {"ｶ", nullptr},       // half-width katakana are single bytes, unused
+      {"\xF0\x9F\x98\x80", nullptr},  // beyond U+FFFF
+      {"\xC0\xAF", nullptr},          // an overlong form
+      {"\xE5\x9F", nullptr},          // a character cut short
+      {"\xED\xA0\x80", nullptr},      // a surrogate
+  };
+  for (const auto& c : cases) {
+    char out[64];
+    std::size_t len = 99;
+    bool ok = utf8_to_sjis(c.utf8, std::strlen(c.utf8), out, sizeof out, &len);
+    if (c.sjis == nullptr) {
+      EXPECT_FALSE(ok) << c.utf8;
+    } else {
+      ASSERT_TRUE(ok) << c.utf8;
+      EXPECT_EQ(std::string(out, len), c.sjis) << c.utf8;
+    }
+  }
+  // The output's room counts: one byte short of the two a character takes.
+  char out[3];
+  std::size_t len;
+  EXPECT_TRUE(utf8_to_sjis("a基", 4, out, 3, &len));
+  EXPECT_FALSE(utf8_to_sjis("ab基", 5, out, 3, &len));
+}
+
+TEST(SjisJisChar, CodePointsOfDoubleByteCodes) {
+  const struct {
+    unsigned char lead, trail;
+    uint32_t cp;
+  } cases[] = {
+      {0x82, 0x98, 0xFF58},  // ｘ
+      {0x82, 0x60, 0xFF21},  // Ａ
+      {0x82, 0x54, 0xFF15},  // ５
+      {0x81, 0x5E, 0xFF0F},  // ／
+      {0x81, 0x44, 0xFF0E},  // ．
+      {0x81, 0x7C, 0x2212},  // the minus, as JIS has it
+      {0x8A, 0xEE, 0x57FA},  // 基
+      {0xEA, 0xA4, 0x7199},  // the last character of JIS X 0208
+      {0x87, 0x40, 0xFFFD},  // a Windows extension (①)
+      {0x85, 0x40, 0xFFFD},  // an empty row
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sjis_jis_char(c.lead, c.trail), c.cp) << std::hex << +c.lead << " " << +c.trail;
 }
 
 }  // namespace

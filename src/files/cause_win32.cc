@@ -54,6 +54,11 @@ void write_line(const wchar_t* line, int n) {
 
 }  // namespace
 
+// The C runtime's write leaves the system's code for the failure.
+void note_stdout_failure() {
+  files_shared::note("standard output", "cannot write", GetLastError());
+}
+
 void report_failure() {
   if (!failure.set) return;
   wchar_t reason[512];

@@ -126,4 +126,10 @@ void take_held_failure();
 /// as "plexar: FILE: cannot OPERATION: REASON"; nothing when there was none.
 void report_failure();
 
+/// Notes that standard output could not take the text asked for (the usage
+/// text, the version), for the system's reason of the write that failed
+/// last: "standard output: cannot write: REASON", which report_failure
+/// writes.
+void note_stdout_failure();
+
 #endif  // PLEXAR_FILES_FILES_H_

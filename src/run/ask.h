@@ -46,4 +46,21 @@ void ask_write_arg(const char* s, std::size_t n);
 /// answer as it is typed and ends its line with the user's Enter.
 bool ask_input_echoed();
 
+// Standard error, for the lines of ignored.h, in the encoding the cause
+// lines have there. A failed write gives the lines up.
+
+/// Whether the UTF-8 text can reach standard error in its encoding.
+bool err_can_show(const char* utf8);
+/// Writes the UTF-8 text (short: a line at most) to standard error.
+void err_write(const char* utf8, std::size_t n);
+/// Writes an argument as it was given (in the system's encoding of
+/// arguments): a control character as "?", and what passes a few hundred
+/// bytes as "...", so that the line stays one line.
+void err_write_arg(const char* s);
+/// Sends what was written to standard error on its way.
+void err_flush();
+/// An argument's text in UTF-8, whole characters as many as fit into out
+/// (cap bytes, at least 1), ended by a NUL.
+void arg_to_utf8(const char* s, char* out, std::size_t cap);
+
 #endif  // PLEXAR_RUN_ASK_H_

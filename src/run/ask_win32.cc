@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdio>
 
 #include "run/ask.h"
 
@@ -53,16 +54,8 @@ void put_from(UINT cp, const char* s, std::size_t n) {
   if (k > 0) put_wide(w, k);
 }
 
-}  // namespace
-
-bool ask_locale_japanese() {
-  return GetConsoleOutputCP() == 932 || GetACP() == 932 ||
-         PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
-}
-
-bool ask_can_show(const char* utf8) {
-  if (is_console(out())) return true;
-  UINT cp = file_code_page();
+// Whether the UTF-8 text can be written in the code page cp.
+bool can_show_in(UINT cp, const char* utf8) {
   // UTF-8 has every character, and the call takes no question for it.
   if (cp == CP_UTF8) return true;
   wchar_t w[kWideMax];
@@ -75,9 +68,91 @@ bool ask_can_show(const char* utf8) {
   return k > 0 && !defaulted;
 }
 
+}  // namespace
+
+bool ask_locale_japanese() {
+  return GetConsoleOutputCP() == 932 || GetACP() == 932 ||
+         PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+}
+
+bool ask_can_show(const char* utf8) {
+  return is_console(out()) || can_show_in(file_code_page(), utf8);
+}
+
 void ask_write(const char* utf8, std::size_t n) { put_from(CP_UTF8, utf8, n); }
 
 // The C runtime hands the arguments over in the ANSI code page.
 void ask_write_arg(const char* s, std::size_t n) { put_from(CP_ACP, s, n); }
 
 bool ask_input_echoed() { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
+
+// Standard error as the cause lines have it: a console gets the texts as
+// UTF-16; a file or a pipe gets them in the ANSI code page, through the C
+// runtime's stream.
+
+namespace {
+
+bool err_broken = false;
+// How much of an argument a line shows.
+constexpr int kArgShown = 200;
+
+HANDLE err() { return GetStdHandle(STD_ERROR_HANDLE); }
+
+void err_put_wide(const wchar_t* w, int n) {
+  if (err_broken || n <= 0) return;
+  HANDLE h = err();
+  if (is_console(h)) {
+    std::fflush(stderr);
+    DWORD put;
+    if (!WriteConsoleW(h, w, static_cast<DWORD>(n), &put, nullptr)) err_broken = true;
+    return;
+  }
+  char bytes[4 * kWideMax];
+  int k = WideCharToMultiByte(CP_ACP, 0, w, n, bytes, sizeof bytes, nullptr, nullptr);
+  if (k <= 0 || std::fwrite(bytes, 1, static_cast<std::size_t>(k), stderr) !=
+                    static_cast<std::size_t>(k))
+    err_broken = true;
+}
+
+}  // namespace
+
+bool err_can_show(const char* utf8) { return is_console(err()) || can_show_in(GetACP(), utf8); }
+
+void err_write(const char* utf8, std::size_t n) {
+  if (n == 0) return;
+  wchar_t w[kWideMax];
+  int k = MultiByteToWideChar(CP_UTF8, 0, utf8, static_cast<int>(n), w, kWideMax);
+  if (k > 0) err_put_wide(w, k);
+}
+
+void err_write_arg(const char* s) {
+  // The C runtime hands the arguments over in the ANSI code page; whole
+  // characters only, as that code page has them.
+  int n = 0;
+  while (s[n] != '\0' && n < kArgShown)
+    n += IsDBCSLeadByte(static_cast<BYTE>(s[n])) && s[n + 1] != '\0' ? 2 : 1;
+  wchar_t w[kWideMax];
+  int k = n > 0 ? MultiByteToWideChar(CP_ACP, 0, s, n, w, kWideMax) : 0;
+  for (int i = 0; i < k; i++)
+    if (w[i] < 0x20 || w[i] == 0x7F) w[i] = L'?';
+  err_put_wide(w, k);
+  if (s[n] != '\0') err_put_wide(L"...", 3);
+}
+
+void err_flush() {
+  if (std::fflush(stderr) != 0) err_broken = true;
+}
+
+void arg_to_utf8(const char* s, char* out, std::size_t cap) {
+  out[0] = '\0';
+  wchar_t w[kWideMax];
+  int k = MultiByteToWideChar(CP_ACP, 0, s, -1, w, kWideMax);
+  if (k <= 0) return;
+  // Whole characters that fit, ended by the NUL.
+  int n = k - 1;
+  int bytes;
+  while ((bytes = WideCharToMultiByte(CP_UTF8, 0, w, n, out, static_cast<int>(cap) - 1,
+                                      nullptr, nullptr)) <= 0 && n > 0)
+    n--;
+  out[bytes > 0 ? bytes : 0] = '\0';
+}

@@ -10,12 +10,12 @@
 
 namespace {
 
-bool same_option(const char* buf, const char* opt) {
-  for (; *buf != '\0' && *opt != '\0'; buf++, opt++) {
-    char c = *buf >= 'A' && *buf <= 'Z' ? static_cast<char>(*buf - 'A' + 'a') : *buf;
-    if (c != *opt) return false;
-  }
-  return *buf == *opt;
+// Whether buf is exactly the option of the letter (lower case), the
+// letter in either case.
+bool same_option(const char* buf, char letter) {
+  if (buf[0] != '/' || buf[1] == '\0' || buf[2] != '\0') return false;
+  char c = buf[1] >= 'A' && buf[1] <= 'Z' ? static_cast<char>(buf[1] - 'A' + 'a') : buf[1];
+  return c == letter;
 }
 
 const char* skip_space(const char* s) {
@@ -51,6 +51,25 @@ int16_t option_int(const char* s) {
   for (; *s >= '0' && *s <= '9'; s++) n = n * 10 + static_cast<uint32_t>(*s - '0');
   if (neg) n = 0u - n;
   return static_cast<int16_t>(static_cast<uint16_t>(n & 0xFFFFu));
+}
+
+// The value of option k (in the order of kOptionLetters), read from its
+// text.
+void store_value(Options* o, int k, const char* value) {
+  switch (k) {
+    case 0:
+      o->hixf = option_real(value);
+      break;
+    case 1:
+      o->hiyf = option_real(value);
+      break;
+    case 2:
+      o->noxi = option_int(value);
+      break;
+    default:
+      o->noyi = option_int(value);
+      break;
+  }
 }
 
 bool help_request(const char* a) {
@@ -95,31 +114,28 @@ Parsed parse_options(int argc, char** argv, Options* o, OptionTexts* t) {
     // Each comparison sees the buffer as the one before left it, so that
     // after a match the later ones compare the value text: /x/y sets both.
     mid(buf, arg, 1, 2);
-    if (same_option(buf, "/x")) {
+    for (int k = 0; k < kOptionCount; k++) {
+      if (!same_option(buf, kOptionLetters[k])) continue;
       mid(buf, arg, 3, 10);
-      note_text(t, 0, buf);
-      o->hixf = option_real(buf);
-    }
-    if (same_option(buf, "/y")) {
-      mid(buf, arg, 3, 10);
-      note_text(t, 1, buf);
-      o->hiyf = option_real(buf);
-    }
-    if (same_option(buf, "/m")) {
-      mid(buf, arg, 3, 10);
-      note_text(t, 2, buf);
-      o->noxi = option_int(buf);
-    }
-    if (same_option(buf, "/n")) {
-      mid(buf, arg, 3, 10);
-      note_text(t, 3, buf);
-      o->noyi = option_int(buf);
+      note_text(t, k, buf);
+      store_value(o, k, buf);
     }
   }
   // The values asked for are checked one by one instead.
   if (ask) return ps_ask;
   if (std::isinf(o->hixf) || std::isinf(o->hiyf)) return ps_overflow;
   return ps_run;
+}
+
+bool ignored_word(const char* arg) {
+  if (help_request(arg) || !std::strcmp(arg, "--version") || !std::strcmp(arg, "--ask"))
+    return false;
+  // What the reader's first comparisons see.
+  char buf[20];
+  mid(buf, arg, 1, 2);
+  for (int k = 0; k < kOptionCount; k++)
+    if (same_option(buf, kOptionLetters[k])) return false;
+  return true;
 }
 
 bool whole_pitch(const char* s, std::size_t n) {

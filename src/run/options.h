@@ -39,6 +39,10 @@ struct OptionTexts {
 /// unless t is null.
 Parsed parse_options(int argc, char** argv, Options* o, OptionTexts* t = nullptr);
 
+/// Whether the reader ignores the argument: it is no option (its first two
+/// characters are not /x, /y, /m or /n, in either case) and no request.
+bool ignored_word(const char* arg);
+
 /// Whether s (n bytes) is a pitch that /x or /y would read whole: at most
 /// ten characters, every one of them part of one finite number.
 bool whole_pitch(const char* s, std::size_t n);

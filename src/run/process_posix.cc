@@ -184,12 +184,15 @@ void catch_signals() {
 }
 
 // A standard stream that is not open would be taken by the next file the
-// job opens, and the status texts would be written into temp.txt.
+// job opens, and the status texts would be written into temp.txt. The null
+// device takes its place, opened the other way, so that the stream still
+// fails as a closed one does (EBADF): --help to a closed standard output
+// says that it could not be written.
 void open_missing_streams() {
   for (int fd = 0; fd <= 2; fd++) {
     if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
     // The lowest free descriptor is fd itself, the ones below being open.
-    int n = open("/dev/null", O_RDWR);
+    int n = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
     if (n >= 0 && n != fd) close(n);
   }
 }

@@ -35,11 +35,14 @@ LONG WINAPI on_fatal(EXCEPTION_POINTERS* e) {
 }
 
 // A standard stream that is not open would be taken by the next file the
-// job opens, and the status texts would be written into temp.txt.
+// job opens, and the status texts would be written into temp.txt. The null
+// device takes its place, opened the other way, so that the stream still
+// fails as a closed one does: --help to a closed standard output says that
+// it could not be written.
 void open_missing_streams() {
   for (int fd = 0; fd <= 2; fd++) {
     if (_get_osfhandle(fd) != -1) continue;
-    int n = _open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+    int n = _open("NUL", fd == 0 ? _O_WRONLY : _O_RDONLY);
     if (n >= 0 && n != fd) {
       _dup2(n, fd);
       _close(n);

@@ -14,8 +14,9 @@
 #include "exchange/writer.h"
 #include "files/files.h"
 #include "grid/grid.h"
-#include "run/job.h"
 #include "run/ask.h"
+#include "run/ignored.h"
+#include "run/job.h"
 #include "run/options.h"
 
 namespace {
@@ -216,8 +217,15 @@ int plexar_main(int argc, char** argv) {
     } else {
       std::fputs("plexar " PLEXAR_VERSION "\n", stdout);
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    // The text is all that was asked for: when it cannot be written, the
+    // request has failed, and says why.
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    note_stdout_failure();
+    report_failure();
+    return 1;
   }
+  // Every argument that is no option is named, and then ignored as ever.
+  say_ignored(argc, argv);
   if (p == ps_ask) {
     // The command that the answers make, read as if it had been given.
     AskedCommand cmd;

@@ -13,13 +13,7 @@
 set -u
 . "$(dirname "$0")/../lib.sh"
 . "$root/tests/ask/locale.sh"
-cmd=()
-for a in "$@"; do  # the runs happen elsewhere: make paths absolute
-  if [[ $a == */* && -e $a ]]; then a=$(abspath "$a"); fi
-  cmd+=("$a")
-done
-windows=
-[[ ${cmd[${#cmd[@]}-1]} == *.exe ]] && windows=1
+program "$@"
 examples=$root/examples
 
 # The texts, as the user guide quotes them.

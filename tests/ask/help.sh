@@ -5,7 +5,9 @@
 # its inode and its time stamp, no temp.txt appears and no other file is
 # made. Standard input holds answers that --ask would take, and the
 # options of the typical run stand beside the requests, so that a run
-# would show.
+# would show. A text that cannot be written (a full device, standard
+# output closed) ends with status 1 and a line on standard error that says
+# why.
 #
 #   help.sh VERSION USAGE_DIR [EMULATOR...] PLEXAR
 #
@@ -16,13 +18,9 @@ set -u
 version=$1
 usage_dir=$(abspath "$2")
 shift 2
-cmd=()
-for a in "$@"; do  # the runs happen elsewhere: make paths absolute
-  if [[ $a == */* && -e $a ]]; then a=$(abspath "$a"); fi
-  cmd+=("$a")
-done
+program "$@"
 cp "$usage_dir/usage.posix" "$work/usage"
-[[ ${cmd[${#cmd[@]}-1]} == *.exe ]] && cp "$usage_dir/usage.windows" "$work/usage"
+[ -n "$windows" ] && cp "$usage_dir/usage.windows" "$work/usage"
 printf 'plexar %s\n' "$version" >"$work/version"
 printf '50\n30\n2\n1\n' >"$work/answers"
 example=$root/examples/jwc_temp.txt
@@ -68,6 +66,38 @@ for row in "${rows[@]}"; do
   [ "$(stat -c '%i %y %s' "$dir/jwc_temp.txt")" = "$before" ] ||
     fail "jwc_temp.txt was replaced or touched"
   [ ! -e "$dir/temp.txt" ] || fail "temp.txt was made"
+  made=$(cd "$dir" && ls -A | grep -vx jwc_temp.txt)
+  [ -z "$made" ] || fail "files made: $made"
+  case_end
+done
+
+# A text that cannot be written: a full device, or standard output closed.
+# The request has then failed: status 1, and one line on standard error
+# that says why (the C library's words on Linux; the system's, which Wine
+# words its own way, on Windows), and still no file touched.
+if [ -n "$windows" ]; then
+  full_reason='.+' closed_reason='.+'
+else
+  full_reason='No space left on device' closed_reason='Bad file descriptor'
+fi
+for row in "full --help" "full --version" "closed --help" "closed /x50 -h" "closed --version"; do
+  read -r how request <<<"$row"
+  case_begin "$request to a $how standard output"
+  dir=$work/$how${request// /}
+  mkdir -p "$dir"
+  cp "$example" "$dir/jwc_temp.txt"
+  if [ "$how" = full ]; then
+    (cd "$dir" && exec "${cmd[@]}" $request >/dev/full 2>"$dir.err" <"$work/answers")
+    status=$? reason=$full_reason
+  else
+    (cd "$dir" && exec "${cmd[@]}" $request >&- 2>"$dir.err" <"$work/answers")
+    status=$? reason=$closed_reason
+  fi
+  [ "$status" = 1 ] || fail "exit status $status, expected 1"
+  [ "$(wc -l <"$dir.err")" = 1 ] &&
+    grep -aqxE "plexar: standard output: cannot write: $reason" "$dir.err" ||
+    fail "standard error is not the line that says why: $(head -c 200 "$dir.err")"
+  cmp -s "$example" "$dir/jwc_temp.txt" || fail "jwc_temp.txt changed"
   made=$(cd "$dir" && ls -A | grep -vx jwc_temp.txt)
   [ -z "$made" ] || fail "files made: $made"
   case_end

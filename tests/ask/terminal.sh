@@ -20,11 +20,7 @@ examples=$root/examples
 start() {
   local s=$1 envs=$2
   shift 2
-  case_begin "$s"
-  mkdir -p "$work/$s"
-  cp "$examples/jwc_temp.txt" "$work/$s/"
-  t new-session -d -s "$s" -x 80 -y 25 \
-    "env $envs bash '$root/tests/terminal/pane.sh' '$work/$s' - '$plexar' $*"
+  example_case "$s" "env $envs bash '$root/tests/terminal/pane.sh' '$work/$s' - '$plexar' $*"
 }
 
 # answer QUESTION KEYS...: waits until the row of the cursor shows the
@@ -88,11 +84,6 @@ result() {  # the result of /x50 /y30 /m2 /n1, and the status line on row 1
 unchanged() {
   cmp -s "$examples/jwc_temp.txt" "$work/$case_name/jwc_temp.txt" || fail "jwc_temp.txt changed"
   [ ! -e "$work/$case_name/temp.txt" ] || fail "temp.txt was made"
-}
-
-tally() {
-  t kill-session -t "$case_name" >/dev/null 2>&1
-  case_end
 }
 
 if ja_locale UTF-8 ja_JP.UTF-8; then

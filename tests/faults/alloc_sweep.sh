@@ -5,7 +5,7 @@
 # result in place and status 0, or with "Out of memory", status 1, the
 # host's file intact and no temp.txt; never with a crash. The sample and a
 # file of long lines (a rest of line grown on the heap), with standard
-# output a file and a terminal (script), where the locale is looked up.
+# output a file and a terminal (script).
 #
 #   alloc_sweep.sh FAULTSHIM PLEXAR
 set -u
@@ -18,10 +18,6 @@ if ! ldd "$plexar" >/dev/null 2>&1; then
   skip "plexar is not dynamically linked, so LD_PRELOAD cannot reach it"
 fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:allocator_may_return_null=1"
-# When an allocation inside the C library's setlocale fails, the library
-# loses a few bytes of its own on the way out; that is not plexar's.
-printf 'leak:_nl_normalize_codeset\n' >"$work/lsan.supp"
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$work/lsan.supp:print_suppressions=0"
 d=$work/run
 log=$work/fault.log
 

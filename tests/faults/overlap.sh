@@ -7,17 +7,19 @@
 # held by another process for longer than 30 s ends the run with
 # "File not open" and nothing touched, one let go after 2 s is waited for,
 # and a directory that cannot be locked at all (the fault injector's
-# ENOLCK) stops the run before it touches anything.
+# ENOLCK, in PRELOADABLE, the program linked so that the injector can
+# reach it) stops the run before it touches anything.
 #
-#   overlap.sh FAULTSHIM PLEXAR [TRIALS]
+#   overlap.sh FAULTSHIM PRELOADABLE PLEXAR [TRIALS]
 set -u
 . "$(dirname "$0")/lib.sh"
 need_tool flock
 shim=$(abspath "$1")
-plexar=$(abspath "$2")
+preloadable=$(abspath "$2")
+plexar=$(abspath "$3")
 trials=40
 sanitized "$plexar" && trials=15
-trials=${3:-$trials}
+trials=${4:-$trials}
 cmd=("$plexar")
 # Under the address sanitizer the shim is loaded ahead of its runtime.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
@@ -111,7 +113,9 @@ fi
 # a stale temp.txt left as it is.
 fresh_dir "$d" "$host"
 printf 'left by an earlier run' >"$d/temp.txt"
+cmd=("$preloadable")
 LD_PRELOAD=$shim PLEXAR_FAULT=flock:1:ENOLCK:always run_in "$d" "${args[@]}"
+cmd=("$plexar")
 why=$(ended_with "$d" 1 "File not open" "plexar: .: cannot lock: No locks available")
 cmp -s "$d/jwc_temp.txt" "$host" || why="$why; jwc_temp.txt changed"
 [ "$(cat "$d/temp.txt")" = "left by an earlier run" ] || why="$why; the stale temp.txt was touched"

@@ -5,15 +5,18 @@
 # the disk; the copy is checked with e2fsck and mounted read-only, and must
 # hold the complete result in jwc_temp.txt, with the host file's permission
 # bits. A run whose syncs are made to report success without syncing must
-# be caught by the same check, which shows that the check can fail.
+# be caught by the same check, which shows that the check can fail; that
+# run is of PRELOADABLE, the program linked so that the fault injector can
+# reach it.
 #
-#   power_cut.sh FAULTSHIM PLEXAR
+#   power_cut.sh FAULTSHIM PRELOADABLE PLEXAR
 set -u
 . "$(dirname "$0")/private_mounts.sh"
 . "$(dirname "$0")/lib.sh"
 need_tool mkfs.ext4 e2fsck losetup
 shim=$(abspath "$1")
-cmd=("$(abspath "$2")")
+preloadable=$(abspath "$2")
+cmd=("$(abspath "$3")")
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 img=$work/disk.img
 snap=$work/snap.img
@@ -41,7 +44,10 @@ cut() {
   if [ "$fault" = - ]; then
     run_in "$mnt/job" "$@"
   else
+    local shipped=("${cmd[@]}")
+    cmd=("$preloadable")
     LD_PRELOAD=$shim PLEXAR_FAULT=$fault run_in "$mnt/job" "$@"
+    cmd=("${shipped[@]}")
   fi
   [ "$status" -eq 0 ] && cp --sparse=always "$img" "$snap"
   umount "$mnt"

@@ -15,12 +15,6 @@ plexar=$(abspath "$1")
 
 . "$here/tmux.sh"
 
-# Ends the case that start began, and its session.
-tally() {
-  t kill-session -t "$case_name" >/dev/null 2>&1
-  case_end
-}
-
 title="       $star$star$star  Plexar  $star$star$star"
 label=$(printf '\343\203\225\343\202\241\343\202\244\343\203\253\350\250\230\351\214\262 ')
 header=$'hs 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1\nlg0\n#\n'
@@ -31,9 +25,7 @@ launch=
 start() {
   local s=$1 out=$2
   shift 2
-  case_begin "$s"
-  t new-session -d -s "$s" -x 80 -y 25 \
-    "$launch bash '$here/pane.sh' '$work/$s' '$out' '$plexar' $*"
+  start_case "$s" "$launch bash '$here/pane.sh' '$work/$s' '$out' '$plexar' $*"
 }
 
 # case_dir NAME: a fresh directory for the case; jwc_temp.txt from stdin

@@ -8,6 +8,13 @@
 #   await_done NAME    waits (a minute at most, against a hang) until the
 #                      pane NAME shows what pane.sh writes when plexar has
 #                      ended, and sets status; false if it never does
+#   start_case NAME COMMAND
+#                      begins the case NAME (case_begin) and a session of
+#                      that name, 80 x 25 cells, running COMMAND
+#   example_case NAME COMMAND
+#                      the same, with a directory $work/NAME made first,
+#                      holding the worked example's jwc_temp.txt
+#   tally              ends the case that start_case began, and its session
 #   star_width         sets sw to how many columns this terminal gives the
 #                      star (1 or 2: its width is ambiguous), or fails the
 #                      script
@@ -51,6 +58,22 @@ await_done() {
     sleep 0.1
   done
   return 1
+}
+
+start_case() {  # start_case NAME COMMAND
+  case_begin "$1"
+  t new-session -d -s "$1" -x 80 -y 25 "$2"
+}
+
+example_case() {  # example_case NAME COMMAND
+  mkdir -p "$work/$1"
+  cp "$root/examples/jwc_temp.txt" "$work/$1/"
+  start_case "$1" "$2"
+}
+
+tally() {
+  t kill-session -t "$case_name" >/dev/null 2>&1
+  case_end
 }
 
 star_width() {

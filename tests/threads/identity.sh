@@ -15,12 +15,13 @@
 # A signal while the threads run ends plexar as it ends the single-threaded
 # rewrite: by the signal, temp.txt removed, the host's file untouched.
 #
-#   identity.sh GEN BIGFILE FAULTSHIM PLEXAR [EMULATOR...]
+#   identity.sh GEN BIGFILE FAULTSHIM PRELOADABLE PLEXAR [EMULATOR...]
 #
 # GEN and BIGFILE are the Linux programs that make the inputs
 # (tests/windows/gen_exchange.cc, bench/bigfile.cc); FAULTSHIM is "-" where
 # there is none (Windows), which leaves out the injected faults, the tmpfs
-# and the signals. PLEXAR_IDENTITY_CASES (default 300) generated cases are
+# and the signals. The injected faults are run in PRELOADABLE, the same
+# program linked so that the fault injector can reach it ("-" on Windows). PLEXAR_IDENTITY_CASES (default 300) generated cases are
 # run; a case that differs is kept in identity-failures/ here.
 set -u
 . "$(dirname "$0")/../lib.sh"
@@ -28,8 +29,10 @@ gen=$(abspath "$1")
 bigfile=$(abspath "$2")
 shim=$3
 [ "$shim" != - ] && shim=$(abspath "$shim")
-exe=$(abspath "$4")
-shift 4
+preloadable=$4
+[ "$preloadable" != - ] && preloadable=$(abspath "$preloadable")
+exe=$(abspath "$5")
+shift 5
 [ -x "$gen" ] && [ -x "$bigfile" ] || skip "no input generators (a Linux build makes them)"
 cases=${PLEXAR_IDENTITY_CASES:-300}
 # Under the address sanitizer the fault library is loaded ahead of its
@@ -167,7 +170,7 @@ if [ "$shim" != - ]; then
   for rule in read:2:EIO:always read:9:EIO:once read:20:EIO:always write:1:ENOSPC:always \
               write:3:EIO:once write:17:ENOSPC:always short:5:ENOSPC:always \
               short:40:ENOSPC:always; do
-    PLEXAR_PRE="env LD_PRELOAD=$shim PLEXAR_FAULT=$rule" each_count "fault $rule" "$d" \
+    EXE=$preloadable PLEXAR_PRE="env LD_PRELOAD=$shim PLEXAR_FAULT=$rule" each_count "fault $rule" "$d" \
       /x50 /y30 /m2 /n2 >>"$results"
   done
   rm -rf "$d"

@@ -28,10 +28,7 @@ status_row="$title$(dots 26)$label$(dots 13)   4$(dots 7)"
 start() {
   local s=$1 envs=$2
   shift 2
-  case_begin "$s"
-  mkdir -p "$work/$s"
-  cp "$examples/jwc_temp.txt" "$work/$s/"
-  t new-session -d -s "$s" -x 80 -y 25 \
+  example_case "$s" \
     "cd '$work/$s' && env $envs ${emu[*]} '$frame' result 80 25 0 0 80 25 '$exe' $*; sleep 3600"
 }
 
@@ -85,11 +82,6 @@ check() {
   cmp -s "$examples/expect.jwc_temp.txt" "$work/$case_name/jwc_temp.txt" ||
     fail "jwc_temp.txt is not the result of plexar /x50 /y30 /m2 /n1"
   [ ! -e "$work/$case_name/temp.txt" ] || fail "temp.txt was left"
-}
-
-tally() {
-  t kill-session -t "$case_name" >/dev/null 2>&1
-  case_end
 }
 
 if ja_locale UTF-8 ja_JP.UTF-8; then

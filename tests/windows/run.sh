@@ -3,15 +3,17 @@
 # suite against it under Wine: the unit tests, every end-to-end case, and
 # the tests that hold the Windows build against the Linux one.
 #
-#   tests/windows/run.sh [LINUX_BUILD_DIR]
+#   tests/windows/run.sh [LINUX_BUILD_DIR [CTEST_ARG...]]
 #
 # LINUX_BUILD_DIR (default build) holds the Linux plexar and the test
-# programs that the cross-build tests compare with. Without the toolchain or
+# programs that the cross-build tests compare with. CTEST_ARGs go to ctest:
+# -R win.held_files runs that test alone. Without the toolchain or
 # Wine the script prints one SKIP line and exits 77; under CI=true that is a
 # failure (exit 1) instead.
 set -euo pipefail
 . "$(dirname "$0")/../lib.sh"
 linux_build=$(cd "${1:-$root/build}" 2>/dev/null && pwd || true)
+[ $# -gt 0 ] && shift
 cd "$root"
 build=${PLEXAR_WIN_BUILD:-build-win}
 jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
@@ -62,6 +64,6 @@ wineserver -p30 </dev/null >/dev/null 2>&1
 wine wineboot </dev/null >/dev/null 2>&1
 # The release zip is made and checked by the test win.package.
 # A suite that ran no test fails.
-ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs"
+ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$jobs" "$@"
 zips=("$build"/plexar-*-win64.zip)
-echo "package: ${zips[0]}"
+if [ -f "${zips[0]}" ]; then echo "package: ${zips[0]}"; fi

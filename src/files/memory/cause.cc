@@ -2,11 +2,14 @@
 // library's text for the error code, written on standard error and kept
 // for the test.
 
+#include <cerrno>
 #include <cstdio>
 
 #include "files/files.h"
 #include "files/memory/store.h"
 #include "files/shared.h"
+
+void note_stdout_failure() { files_shared::note("standard output", "cannot write", errno); }
 
 void report_failure() {
   char line[512];
