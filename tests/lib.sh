@@ -10,6 +10,9 @@
 #   at_exit COMMAND     runs the text COMMAND on exit, before work is
 #                       removed; several run in the order given
 #   abspath PATH        PATH made absolute (runs happen in other directories)
+#   command_words ARG...
+#                       sets the array cmd to the ARGs, each one that names
+#                       an existing path (it has a /) made absolute
 #   skip REASON         the script cannot run here: "SKIP: REASON", exit 77;
 #                       under CI=true a failure instead, exit 1
 #   need_root           skip unless running as root
@@ -73,6 +76,15 @@
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 abspath() { (cd "$(dirname "$1")" && echo "$(pwd)/$(basename "$1")"); }
+
+command_words() {
+  local a
+  cmd=()
+  for a in "$@"; do
+    if [[ $a == */* && -e $a ]]; then a=$(abspath "$a"); fi
+    cmd+=("$a")
+  done
+}
 
 skip() {
   if [ "${CI:-}" = true ]; then

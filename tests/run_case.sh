@@ -25,11 +25,7 @@ if [ "${1:-}" = --pipe ]; then
 fi
 case_dir=$(abspath "$1")
 shift
-cmd=()
-for a in "$@"; do  # the run happens elsewhere: make paths absolute
-  if [[ $a == */* && -e $a ]]; then a=$(abspath "$a"); fi
-  cmd+=("$a")
-done
+command_words "$@"  # the run happens elsewhere: make paths absolute
 run=$work/run
 mkdir "$run"
 

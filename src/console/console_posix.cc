@@ -13,6 +13,7 @@
 
 #include "console/console.h"
 #include "console/sjis.h"
+#include "language/language.h"
 
 namespace {
 

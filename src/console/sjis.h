@@ -1,5 +1,6 @@
 // The Shift-JIS codec of the status texts, which the console's platform
-// files use to show them: code points, widths and UTF-8.
+// files use to show them: code points, widths and UTF-8. (Which locales
+// are Shift-JIS ones, language/language.h says.)
 #ifndef PLEXAR_CONSOLE_SJIS_H_
 #define PLEXAR_CONSOLE_SJIS_H_
 
@@ -21,10 +22,5 @@ std::size_t sjis_fit(const char* s, std::size_t n, int cols);
 /// bytes written; *used tells how many bytes of s they came from.
 std::size_t sjis_to_utf8(const char* s, std::size_t n, char* out,
                          std::size_t cap, std::size_t* used);
-
-/// Whether a locale's character set name (as the C library reports it)
-/// names Shift-JIS or one of its extensions, in which the texts are
-/// shown as they are.
-bool sjis_codeset(const char* name);
 
 #endif  // PLEXAR_CONSOLE_SJIS_H_

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "console/sjis.h"
+#include "language/language.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "exchange/writer.h"
 #include "files/files.h"
 #include "grid/grid.h"
+#include "language/language.h"
 #include "run/ask.h"
 #include "run/job.h"
 #include "run/options.h"
@@ -217,13 +218,19 @@ int plexar_main(int argc, char** argv) {
   OptionTexts texts;
   Parsed p = parse_options(argc, argv, &o, &texts);
   if (p == ps_help || p == ps_version) {
+    // In the user's language, as every text that has a Japanese form.
+    static const char* const kHelp[lang_count][2] = {
+        {kUsage, kUsageExitStatus}, {kUsageJapanese, kUsageExitStatusJapanese}};
+    static const char* const kVersion[lang_count] = {
+        "plexar " PLEXAR_VERSION "\n", "plexar バージョン " PLEXAR_VERSION "\n"};
+    const Language lang = text_language(stdout);
+    bool ok = true;
     if (p == ps_help) {
-      std::fputs(kUsage, stdout);
-      std::fputs(kUsageExitStatus, stdout);
+      for (const char* text : kHelp[lang]) ok = ok && write_text(stdout, text, std::strlen(text));
     } else {
-      std::fputs("plexar " PLEXAR_VERSION "\n", stdout);
+      ok = write_text(stdout, kVersion[lang], std::strlen(kVersion[lang]));
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return ok ? 0 : 1;
   }
   if (p == ps_ask) {
     // The command that the answers make, read as if it had been given.

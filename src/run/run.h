@@ -34,8 +34,10 @@ void process_setup();
 /// Called once the body's threads are started. Windows: nothing.
 void keep_signals_after_threads();
 
-/// The exit statuses of this platform, the last part of the usage text.
+/// The exit statuses of this platform, the last part of the usage text, in
+/// English and in Japanese (UTF-8).
 extern const char kUsageExitStatus[];
+extern const char kUsageExitStatusJapanese[];
 
 /// Windows: what the set-up's console-control handler does, on the thread
 /// the system starts for it. For Ctrl-C and Ctrl-Break (status 130), a

@@ -138,7 +138,7 @@ done
 # no directory to sync) and with the crash and the two interrupts.
 exe=$dir/plexar.exe
 usage=$(cd "$work" && "${emu[@]}" "$exe" '/?' </dev/null 2>&1) || fail "plexar.exe /? ended with status $?"
-statuses=$(sed -n '/^Exit status:/,$p' <<<"$usage" | sed -n 's/^ *\([0-9][0-9]*\)  .*/\1/p' | sort -n | tr '\n' ' ')
+statuses=$(sed -n '/^Exit codes:/,$p' <<<"$usage" | sed -n 's/^ *\([0-9][0-9]*\)  .*/\1/p' | sort -n | tr '\n' ' ')
 if [ "$statuses" = "0 1 70 129 130 255 " ]; then
   pass
 else
