@@ -119,6 +119,8 @@ std::size_t narrow_answer(char* s, std::size_t n) {
 }
 
 bool ask_values(const OptionTexts& texts, AskedCommand* cmd) {
+  broken = false;
+  lines = 0;
   const Language lang = text_language(stdout);
   const bool echoed = ask_input_echoed();
   ask_begin();
