@@ -1,14 +1,15 @@
 # Writes the release zip for Windows users, OUT/NAME.zip, holding
-# NAME/plexar.exe (stripped), NAME/README.txt (the user guide) and
-# NAME/LICENSE.txt, in this order. One source gives the same bytes
+# NAME/plexar.exe (stripped), the batch files BATS (the guide's, ready to
+# copy beside it), NAME/README.txt (the user guide) and NAME/LICENSE.txt, in
+# this order. One source gives the same bytes
 # wherever, whenever and by whomever it is built: fixed order and
 # permissions, no owner and no extra time fields, and every entry dated
 # as source_date.cmake says. Needs Info-ZIP's zip; CMake's own archiver
 # stores the files' access and change times.
 #
-#   cmake -DEXE=... -DSTRIP=... -DGUIDE=... -DLICENSE=... -DSOURCE=... \
-#         -DNAME=... -DOUT=... -P package_zip.cmake
-foreach(var EXE STRIP GUIDE LICENSE SOURCE NAME OUT)
+#   cmake -DEXE=... -DSTRIP=... -DBATS=a.bat;b.bat -DGUIDE=... -DLICENSE=... \
+#         -DSOURCE=... -DNAME=... -DOUT=... -P package_zip.cmake
+foreach(var EXE STRIP BATS GUIDE LICENSE SOURCE NAME OUT)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "package_zip.cmake: ${var} is not set")
   endif()
@@ -28,7 +29,7 @@ endif()
 file(COPY ${stage}/strip/plexar.exe DESTINATION ${stage}/${NAME}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                    WORLD_READ WORLD_EXECUTE)
-file(COPY ${GUIDE} ${LICENSE} DESTINATION ${stage}/${NAME}
+file(COPY ${BATS} ${GUIDE} ${LICENSE} DESTINATION ${stage}/${NAME}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
@@ -40,7 +41,12 @@ endif()
 # Every entry gets the same time; a zip keeps local times, so the archiver
 # works in UTC and the time zone of the build leaves no mark. -X leaves out
 # the owner and the extra time fields, -D the directory entry.
-set(files ${NAME}/plexar.exe ${NAME}/README.txt ${NAME}/LICENSE.txt)
+set(files ${NAME}/plexar.exe)
+foreach(bat ${BATS})
+  get_filename_component(bat ${bat} NAME)
+  list(APPEND files ${NAME}/${bat})
+endforeach()
+list(APPEND files ${NAME}/README.txt ${NAME}/LICENSE.txt)
 execute_process(COMMAND touch -d @${epoch} ${files}
   WORKING_DIRECTORY ${stage} RESULT_VARIABLE r)
 if(NOT r EQUAL 0)

@@ -1,55 +1,45 @@
-// The line that names a failure's cause, on Windows: the system's text for
-// the error code, in the user's language, written as the console or a file
-// expects it.
+// The line that names a failure's cause, on Windows: in the user's
+// language (language/language.h), with the system's text for the error
+// code in that language where Windows has it, written as the console or a
+// file expects it.
 
 #include <windows.h>
 
 #include <cstdio>
-#include <cwchar>
 
+#include "files/cause_texts.h"
 #include "files/files.h"
 #include "files/shared.h"
+#include "language/language.h"
 
 using files_shared::failure;
 
 namespace {
 
-// The reason in reason (cap characters): the failure's own words, or the
-// system's text for its error code without the line end and final full
-// stop (U+3002 in Japanese).
-void reason_text(wchar_t* reason, DWORD cap) {
-  if (failure.why != nullptr) {
-    MultiByteToWideChar(CP_ACP, 0, failure.why, -1, reason, static_cast<int>(cap));
-    return;
-  }
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-                           failure.err, 0, reason, cap, nullptr);
-  while (n > 0 && (reason[n - 1] == L'\r' || reason[n - 1] == L'\n' || reason[n - 1] == L' ' ||
-                   reason[n - 1] == L'.' || reason[n - 1] == L'\x3002'))
+// The system's text for the error code, in UTF-8 (into reason, cap bytes),
+// without the line end and final full stop (U+3002 in Japanese): in the
+// line's language if Windows has that text, else in the user's.
+void system_text(Language lang, char* reason, std::size_t cap) {
+  const DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  const LANGID want = lang == lang_japanese ? MAKELANGID(LANG_JAPANESE, SUBLANG_JAPANESE_JAPAN)
+                                            : MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
+  wchar_t w[512];
+  DWORD n = FormatMessageW(flags, nullptr, failure.err, want, w, 512, nullptr);
+  if (n == 0) n = FormatMessageW(flags, nullptr, failure.err, 0, w, 512, nullptr);
+  while (n > 0 && (w[n - 1] == L'\r' || w[n - 1] == L'\n' || w[n - 1] == L' ' ||
+                   w[n - 1] == L'.' || w[n - 1] == L'\x3002'))
     n--;
-  if (n == 0) {
-    n = static_cast<DWORD>(std::swprintf(reason, cap, L"error %lu",
-                                         static_cast<unsigned long>(failure.err)));
-  }
-  reason[n] = L'\0';
-}
-
-// A console shows the wide text as it is, whatever its code page; a file
-// or a pipe gets it in the ANSI code page, as Windows programs write text.
-void write_line(const wchar_t* line, int n) {
-  std::fflush(stderr);
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode, put;
-  if (err != INVALID_HANDLE_VALUE && err != nullptr && GetConsoleMode(err, &mode)) {
-    WriteConsoleW(err, line, static_cast<DWORD>(n), &put, nullptr);
+  int k = n == 0 ? 0
+                 : WideCharToMultiByte(CP_UTF8, 0, w, static_cast<int>(n), reason,
+                                       static_cast<int>(cap) - 1, nullptr, nullptr);
+  if (k > 0) {
+    reason[k] = '\0';
     return;
   }
-  char bytes[2048];
-  int k = WideCharToMultiByte(CP_ACP, 0, line, n, bytes, sizeof bytes, nullptr, nullptr);
-  if (k > 0) {
-    std::fwrite(bytes, 1, static_cast<std::size_t>(k), stderr);
-    std::fflush(stderr);
-  }
+  char english[32];
+  std::snprintf(english, sizeof english, "error %lu", static_cast<unsigned long>(failure.err));
+  if (lang != lang_japanese || !cause_japanese(english, reason, cap))
+    std::snprintf(reason, cap, "%s", english);
 }
 
 }  // namespace
@@ -61,10 +51,11 @@ void note_stdout_failure() {
 
 void report_failure() {
   if (!failure.set) return;
-  wchar_t reason[512];
-  reason_text(reason, 512);
-  wchar_t line[1024];
-  int n = std::swprintf(line, 1024, L"plexar: %hs: %ls%hs\n", failure.what, reason, failure.tail);
-  if (n <= 0) return;
-  write_line(line, n);
+  const Language lang = text_language(stderr);
+  char reason[1024] = "";
+  if (failure.why == nullptr) system_text(lang, reason, sizeof reason);
+  char line[2048];
+  std::size_t n = files_shared::cause_line(line, sizeof line, lang, reason);
+  if (n == 0) return;
+  write_text(stderr, line, n);
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "files/cause_texts.h"
+
 namespace files_shared {
 
 Failure failure;
@@ -79,9 +81,30 @@ bool keep_apart(const char* name, bool itself, Way (*way)(const char*, const cha
 
 std::size_t cause_line(char* line, std::size_t cap) {
   if (!failure.set) return 0;
-  const char* why =
-      failure.why != nullptr ? failure.why : std::strerror(static_cast<int>(failure.err));
-  int n = std::snprintf(line, cap, "plexar: %s: %s%s\n", failure.what, why, failure.tail);
+  const char* reason =
+      failure.why != nullptr ? nullptr : std::strerror(static_cast<int>(failure.err));
+  return cause_line(line, cap, lang_english, reason);
+}
+
+std::size_t cause_line(char* line, std::size_t cap, Language lang, const char* reason) {
+  if (!failure.set) return 0;
+  const char* what = failure.what;
+  const char* why = failure.why != nullptr ? failure.why : reason;
+  const char* tail = failure.tail;
+  char what_ja[320], why_ja[320], tail_ja[160];
+  if (lang == lang_japanese) {
+    cause_japanese(what, what_ja, sizeof what_ja);
+    what = what_ja;
+    if (failure.why != nullptr) {
+      cause_japanese(why, why_ja, sizeof why_ja);
+      why = why_ja;
+    }
+    if (tail[0] != '\0') {
+      cause_japanese(tail, tail_ja, sizeof tail_ja);
+      tail = tail_ja;
+    }
+  }
+  int n = std::snprintf(line, cap, "plexar: %s: %s%s\n", what, why, tail);
   if (n <= 0) return 0;
   // Cut, should it ever not fit.
   return static_cast<std::size_t>(n) < cap ? static_cast<std::size_t>(n) : cap - 1;

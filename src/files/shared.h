@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "files/files.h"
+#include "language/language.h"
 
 namespace files_shared {
 
@@ -88,10 +89,14 @@ void note_changed(const char* name, Change what = ch_content);
 /// changed. False when anything did.
 bool same_host(const char* name, const HostFile* then, const HostFile* now, bool found);
 
-/// The cause line of the failure, with the C library's words for an error
-/// code: "plexar: WHAT: REASON TAIL" and a line end, in line (cap bytes).
-/// Its length, or 0 when there is no failure.
+/// The cause line of the failure, "plexar: WHAT: REASON TAIL" and a line
+/// end, in line (cap bytes): in English with the C library's words for an
+/// error code, or in the language given (UTF-8) with the system's words
+/// given (reason, used when the failure has no words of its own; the
+/// Japanese of the rest from files/cause_texts.h). Its length, or 0 when
+/// there is no failure.
 std::size_t cause_line(char* line, std::size_t cap);
+std::size_t cause_line(char* line, std::size_t cap, Language lang, const char* reason);
 
 /// "FROM: not renamed: another program has replaced it while plexar wrote
 /// it", or "has removed it" when its name is gone.

@@ -1,13 +1,13 @@
-// The questions of plexar --ask and the reading of their answers.
+// The questions of plexar --ask and the checks of their answers.
 
 #include "run/ask.h"
 
 #include <cstdio>
 #include <cstring>
 
-namespace {
+#include "language/language.h"
 
-enum Language { lang_english, lang_japanese, lang_count };
+namespace {
 
 // The four questions, in the order of kOptionLetters; the default and
 // ": " follow each.
@@ -18,55 +18,40 @@ const char* const kQuestions[lang_count][kOptionCount] = {
      "直交方向に追加する複写数 /n"},
 };
 
-enum Text { tx_bad_pitch, tx_bad_count, tx_running, tx_ended, tx_count };
+enum Text {
+  tx_bad_pitch,
+  tx_bad_count,
+  // The same, for an answer that holds characters other than ASCII ones
+  // and the full-width forms read as them: a Japanese user is told to type
+  // the number in half-width characters.
+  tx_bad_pitch_wide,
+  tx_bad_count_wide,
+  tx_running,
+  tx_ended,
+  tx_count
+};
 
 const char* const kTexts[lang_count][tx_count] = {
     {"A pitch is a number of at most ten characters, such as 50 or 12.5.",
+     "A count is a whole number from 0 to 32767.",
+     "A pitch is a number of at most ten characters, such as 50 or 12.5.",
      "A count is a whole number from 0 to 32767.", "Running: ",
      "The input ended before all four values were given; nothing was changed."},
     {"ピッチは 50 や 12.5 のような 10 文字以内の数値で入力してください。",
-     "複写数は 0 から 32767 までの整数で入力してください。", "実行するコマンド: ",
-     "入力が途中で終わったため、何も変更していません。"},
+     "複写数は 0 から 32767 までの整数で入力してください。",
+     "ピッチは、50 や 12.5 のような 10 文字以内の数値を半角で入力してください。",
+     "複写数は、0 から 32767 までの整数を半角で入力してください。", "実行するコマンド: ",
+     "入力が途中で終わったため、処理を中止しました。ファイルは変更されていません。"},
 };
 
-void say(const char* utf8) { ask_write(utf8, std::strlen(utf8)); }
+// Set once a write has failed: the texts are given up, the questions go on.
+bool broken = false;
+// The lines that the questions and their answers have taken so far.
+int lines = 0;
 
-// Japanese where the console or locale is, and where every text can be
-// shown as it is.
-Language language() {
-  if (!ask_locale_japanese()) return lang_english;
-  for (const char* q : kQuestions[lang_japanese])
-    if (!ask_can_show(q)) return lang_english;
-  for (const char* t : kTexts[lang_japanese])
-    if (!ask_can_show(t)) return lang_english;
-  return lang_japanese;
-}
-
-enum Answer {
-  an_line,      // a line, in the buffer
-  an_too_long,  // a line longer than the buffer: wrong, whatever it holds
-  an_ended,     // the input ended (or failed) before a line began
-};
-
-// One line of standard input, without its line feed and a CR before it.
-// *line_end tells whether a line feed ended it (the last line of the input
-// may have none).
-Answer read_answer(char* buf, std::size_t cap, std::size_t* n, bool* line_end) {
-  std::size_t len = 0;
-  bool too_long = false;
-  int c;
-  while ((c = std::getc(stdin)) != EOF && c != '\n') {
-    if (len < cap) {
-      buf[len++] = static_cast<char>(c);
-    } else {
-      too_long = true;
-    }
-  }
-  if (c == EOF && len == 0 && !too_long) return an_ended;
-  *line_end = c == '\n';
-  if (*line_end && len > 0 && buf[len - 1] == '\r') len--;
-  *n = len;
-  return too_long ? an_too_long : an_line;
+void say(const char* utf8) {
+  for (const char* c = utf8; *c != '\0'; c++) lines += *c == '\n';
+  if (!broken && !write_text(stdout, utf8, std::strlen(utf8))) broken = true;
 }
 
 bool is_space(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
@@ -81,11 +66,64 @@ const char* trim(const char* s, std::size_t* n) {
   return s;
 }
 
+bool ascii(const char* s, std::size_t n) {
+  for (std::size_t i = 0; i < n; i++)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+  return true;
+}
+
 }  // namespace
 
+Answer read_input_line(char* buf, std::size_t cap, std::size_t* n, bool* line_end) {
+  char raw[256];
+  std::size_t len = 0;
+  bool too_long = false;
+  int c;
+  while ((c = std::getc(stdin)) != EOF && c != '\n') {
+    if (len < sizeof raw) {
+      raw[len++] = static_cast<char>(c);
+    } else {
+      too_long = true;
+    }
+  }
+  if (c == EOF && len == 0 && !too_long) return an_ended;
+  *line_end = c == '\n';
+  if (*line_end && len > 0 && raw[len - 1] == '\r') len--;
+  *n = input_to_utf8(raw, len, buf, cap);
+  return too_long ? an_too_long : an_line;
+}
+
+std::size_t narrow_answer(char* s, std::size_t n) {
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < n;) {
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(s + i);
+    char c = '\0';
+    if (n - i >= 3) {
+      // The three bytes of U+FF0B to U+FF19, U+2212 and U+3000.
+      unsigned cp = (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
+      bool three = (u[0] & 0xF0u) == 0xE0u && (u[1] & 0xC0u) == 0x80u && (u[2] & 0xC0u) == 0x80u;
+      if (three && cp >= 0xFF10 && cp <= 0xFF19) c = static_cast<char>('0' + (cp - 0xFF10));
+      if (three && cp == 0xFF0B) c = '+';
+      if (three && (cp == 0xFF0D || cp == 0x2212)) c = '-';
+      if (three && cp == 0xFF0E) c = '.';
+      if (three && cp == 0x3000) c = ' ';
+    }
+    if (c != '\0') {
+      s[out++] = c;
+      i += 3;
+    } else {
+      s[out++] = s[i++];
+    }
+  }
+  return out;
+}
+
 bool ask_values(const OptionTexts& texts, AskedCommand* cmd) {
-  const Language lang = language();
+  broken = false;
+  lines = 0;
+  const Language lang = text_language(stdout);
   const bool echoed = ask_input_echoed();
+  ask_begin();
   char value[kOptionCount][11];
   for (int k = 0; k < kOptionCount; k++) {
     const char* given = texts.given[k] ? texts.text[k] : "0";
@@ -93,12 +131,12 @@ bool ask_values(const OptionTexts& texts, AskedCommand* cmd) {
     for (;;) {
       say(kQuestions[lang][k]);
       say(" [");
-      ask_write_arg(given, std::strlen(given));
+      if (!broken && !ask_write_arg(given, std::strlen(given))) broken = true;
       say("]: ");
-      char line[256];
+      char line[768];  // 256 bytes of input, in UTF-8
       std::size_t n = 0;
       bool line_end = false;
-      Answer a = read_answer(line, sizeof line, &n, &line_end);
+      Answer a = ask_read_line(line, sizeof line, &n, &line_end);
       if (a == an_ended) {
         say("\n");
         say(kTexts[lang][tx_ended]);
@@ -106,7 +144,12 @@ bool ask_values(const OptionTexts& texts, AskedCommand* cmd) {
         return false;
       }
       // The next line starts where a terminal's Enter would have put it.
-      if (!echoed || !line_end) say("\n");
+      if (!echoed || !line_end) {
+        say("\n");
+      } else {
+        lines++;
+      }
+      n = narrow_answer(line, n);
       const char* s = trim(line, &n);
       if (a == an_line && n == 0) {
         n = std::strlen(given);
@@ -117,7 +160,9 @@ bool ask_values(const OptionTexts& texts, AskedCommand* cmd) {
         value[k][n] = '\0';
         break;
       }
-      say(kTexts[lang][pitch ? tx_bad_pitch : tx_bad_count]);
+      Text why = pitch ? tx_bad_pitch : tx_bad_count;
+      if (a == an_line && !ascii(s, n)) why = pitch ? tx_bad_pitch_wide : tx_bad_count_wide;
+      say(kTexts[lang][why]);
       say("\n");
     }
   }
@@ -138,5 +183,6 @@ bool ask_values(const OptionTexts& texts, AskedCommand* cmd) {
     say(cmd->words[w]);
   }
   say("\n");
+  ask_end(lines);
   return true;
 }

@@ -1,9 +1,10 @@
 // plexar --ask: the four values of a run asked for on the console, in the
-// order /x /y /m /n, in Japanese or in English. Each answer is checked by
-// the option rules before anything runs; the answers then make the command
-// line that runs exactly as if it had been given. The questions and the
-// reading are here; one platform file says which language the console or
-// locale has and writes the texts in the encoding it expects.
+// order /x /y /m /n, in the user's language (language/language.h). Each
+// answer is read as the user types it, full-width digits and signs as the
+// ASCII ones, and checked by the option rules before anything runs; the
+// answers then make the command line that runs exactly as if it had been
+// given. The questions and the checks are here; one platform file reads the
+// answers and keeps the questions clear of the status line.
 #ifndef PLEXAR_RUN_ASK_H_
 #define PLEXAR_RUN_ASK_H_
 
@@ -29,38 +30,50 @@ struct AskedCommand {
 /// nothing may run.
 bool ask_values(const OptionTexts& texts, AskedCommand* cmd);
 
+/// What reading an answer gave.
+enum Answer {
+  an_line,      // a line, in the buffer
+  an_too_long,  // a line longer than the buffer: wrong, whatever it holds
+  an_ended,     // the input ended (or failed) before a line began
+};
+
+/// Turns each full-width form of a number in the answer s (n bytes, UTF-8)
+/// into its ASCII character, in place, as a Japanese input method types
+/// them: the digits ０ to ９, ＋, － (and −, the minus sign
+/// that Shift-JIS has in its place), ． and the ideographic space. Returns
+/// the new length.
+std::size_t narrow_answer(char* s, std::size_t n);
+
+/// One line of standard input as a file or a pipe gives it (bytes, a CR
+/// before the line feed dropped), taken into UTF-8 from the encoding the
+/// user's input comes in; as ask_read_line.
+Answer read_input_line(char* buf, std::size_t cap, std::size_t* n, bool* line_end);
+
 // The platform's part: ask_posix.cc, ask_win32.cc.
 
-/// Whether the user's console or locale is Japanese.
-bool ask_locale_japanese();
-/// Whether the UTF-8 text can reach standard output in the encoding that
-/// it gets there.
-bool ask_can_show(const char* utf8);
-/// Writes the UTF-8 text (short: a line at most) to standard output, in
-/// that encoding. A failed write gives the texts up; the questions go on.
-void ask_write(const char* utf8, std::size_t n);
+/// One line of standard input in UTF-8, without its line end, into buf
+/// (cap bytes, n of them used). *line_end tells whether a line end ended
+/// it (the last line of the input may have none).
+Answer ask_read_line(char* buf, std::size_t cap, std::size_t* n, bool* line_end);
 /// Writes text that came from the command line, in the system's encoding
-/// of arguments.
-void ask_write_arg(const char* s, std::size_t n);
+/// of arguments. False when the write failed.
+bool ask_write_arg(const char* s, std::size_t n);
 /// Whether standard input is a console or terminal, which shows each
 /// answer as it is typed and ends its line with the user's Enter.
 bool ask_input_echoed();
-
-// Standard error, for the lines of ignored.h, in the encoding the cause
-// lines have there. A failed write gives the lines up.
-
-/// Whether the UTF-8 text can reach standard error in its encoding.
-bool err_can_show(const char* utf8);
-/// Writes the UTF-8 text (short: a line at most) to standard error.
-void err_write(const char* utf8, std::size_t n);
-/// Writes an argument as it was given (in the system's encoding of
-/// arguments): a control character as "?", and what passes a few hundred
-/// bytes as "...", so that the line stays one line.
-void err_write_arg(const char* s);
-/// Sends what was written to standard error on its way.
-void err_flush();
-/// An argument's text in UTF-8, whole characters as many as fit into out
-/// (cap bytes, at least 1), ended by a NUL.
+/// Before the first question: on a console whose cursor is on one of the
+/// window's top rows, where the status line is drawn and a failed run's
+/// messages come after it, the questions begin below them.
+void ask_begin();
+/// After the command is shown, the questions, answers and reasons having
+/// taken the number of lines given: on a console whose window has scrolled
+/// them up into those top rows (more of them than the window has rows),
+/// the window scrolls on until it shows none of them, so that nothing is
+/// drawn over them.
+void ask_end(int lines);
+/// An argument's text in UTF-8, from the system's encoding of arguments,
+/// whole characters as many as fit into out (cap bytes, at least 1), ended
+/// by a NUL.
 void arg_to_utf8(const char* s, char* out, std::size_t cap);
 
 #endif  // PLEXAR_RUN_ASK_H_

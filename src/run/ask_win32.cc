@@ -1,158 +1,132 @@
-// The console of plexar --ask on Windows: Japanese when the console's
-// output code page or the ANSI code page is 932 or the user's language of
-// the interface is Japanese. A console gets the texts as UTF-16, which
-// reads right whatever its code page; a file or a pipe gets them in the
-// console's output code page, as `type` in that console shows them, or,
-// without a console, in the ANSI code page.
+// The console of plexar --ask on Windows: a console's answers read as
+// UTF-16, as the user typed them whatever the console's code page (never
+// through a best-fit conversion, which would turn some characters into
+// others); answers from a file or a pipe in the code page the user's input
+// comes in. The questions keep clear of the window's top rows, where the
+// status line is drawn and a failed run's messages come after it.
 
 #include <windows.h>
 
-#include <cstddef>
 #include <cstdio>
 
+#include "language/language.h"
 #include "run/ask.h"
 
 namespace {
-
-// Set once a write has failed: the texts are given up.
-bool broken = false;
 
 bool is_console(HANDLE h) {
   DWORD mode;
   return h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) != 0;
 }
 
+HANDLE in() { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
 
-UINT file_code_page() {
-  UINT cp = GetConsoleOutputCP();  // 0 without a console
-  return cp != 0 ? cp : GetACP();
-}
+constexpr std::size_t kMaxRead = 256;  // characters or bytes of a line kept
 
-// Every text is a line at most.
-constexpr int kWideMax = 1024;
-
-void put_wide(const wchar_t* w, int n) {
-  if (broken || n <= 0) return;
-  HANDLE h = out();
-  DWORD put;
-  if (is_console(h)) {
-    if (!WriteConsoleW(h, w, static_cast<DWORD>(n), &put, nullptr)) broken = true;
-    return;
+// A line from the console, as UTF-16.
+Answer read_console(char* buf, std::size_t cap, std::size_t* n, bool* line_end) {
+  wchar_t line[kMaxRead];
+  std::size_t len = 0;
+  bool too_long = false, ended = true;
+  *line_end = false;
+  for (;;) {
+    wchar_t part[128];
+    DWORD got = 0;
+    if (!ReadConsoleW(in(), part, sizeof part / sizeof part[0], &got, nullptr) || got == 0) break;
+    ended = false;
+    DWORD i = 0;
+    for (; i < got && part[i] != L'\n'; i++) {
+      if (len < kMaxRead) {
+        line[len++] = part[i];
+      } else {
+        too_long = true;
+      }
+    }
+    if (i < got) {
+      *line_end = true;
+      break;
+    }
   }
-  char bytes[4 * kWideMax];
-  int k = WideCharToMultiByte(file_code_page(), 0, w, n, bytes, sizeof bytes, nullptr, nullptr);
-  if (k <= 0 || !WriteFile(h, bytes, static_cast<DWORD>(k), &put, nullptr) ||
-      put != static_cast<DWORD>(k))
-    broken = true;
+  if (*line_end && len > 0 && line[len - 1] == L'\r') len--;
+  // Ctrl+Z at the start of a line ends the input, as the C runtime reads it.
+  if ((ended || (len > 0 && line[0] == 0x1A)) && !too_long) return an_ended;
+  int k = len == 0 ? 0
+                   : WideCharToMultiByte(CP_UTF8, 0, line, static_cast<int>(len), buf,
+                                         static_cast<int>(cap), nullptr, nullptr);
+  *n = k > 0 ? static_cast<std::size_t>(k) : 0;
+  return too_long || (len > 0 && k <= 0) ? an_too_long : an_line;
 }
 
-void put_from(UINT cp, const char* s, std::size_t n) {
-  if (n == 0) return;
-  wchar_t w[kWideMax];
-  int k = MultiByteToWideChar(cp, 0, s, static_cast<int>(n), w, kWideMax);
-  if (k > 0) put_wide(w, k);
-}
+// The rows at the top of the window kept clear of the questions: the
+// status line's, and below it those of a failed run's message, its cause
+// line and a batch file's pause, which come after it.
+constexpr int kKeptRows = 4;
 
-// Whether the UTF-8 text can be written in the code page cp.
-bool can_show_in(UINT cp, const char* utf8) {
-  // UTF-8 has every character, and the call takes no question for it.
-  if (cp == CP_UTF8) return true;
-  wchar_t w[kWideMax];
-  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, -1, w, kWideMax);
-  if (n <= 0) return false;
-  char bytes[4 * kWideMax];
-  BOOL defaulted = FALSE;
-  int k = WideCharToMultiByte(cp, WC_NO_BEST_FIT_CHARS, w, n, bytes, sizeof bytes, nullptr,
-                              &defaulted);
-  return k > 0 && !defaulted;
-}
+// The row of the console's buffer where the questions began, or -1.
+int first_row = -1;
 
 }  // namespace
 
-bool ask_locale_japanese() {
-  return GetConsoleOutputCP() == 932 || GetACP() == 932 ||
-         PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+Answer ask_read_line(char* buf, std::size_t cap, std::size_t* n, bool* line_end) {
+  if (is_console(in())) return read_console(buf, cap, n, line_end);
+  return read_input_line(buf, cap, n, line_end);
 }
-
-bool ask_can_show(const char* utf8) {
-  return is_console(out()) || can_show_in(file_code_page(), utf8);
-}
-
-void ask_write(const char* utf8, std::size_t n) { put_from(CP_UTF8, utf8, n); }
 
 // The C runtime hands the arguments over in the ANSI code page.
-void ask_write_arg(const char* s, std::size_t n) { put_from(CP_ACP, s, n); }
-
-bool ask_input_echoed() { return is_console(GetStdHandle(STD_INPUT_HANDLE)); }
-
-// Standard error as the cause lines have it: a console gets the texts as
-// UTF-16; a file or a pipe gets them in the ANSI code page, through the C
-// runtime's stream.
-
-namespace {
-
-bool err_broken = false;
-// How much of an argument a line shows.
-constexpr int kArgShown = 200;
-
-HANDLE err() { return GetStdHandle(STD_ERROR_HANDLE); }
-
-void err_put_wide(const wchar_t* w, int n) {
-  if (err_broken || n <= 0) return;
-  HANDLE h = err();
-  if (is_console(h)) {
-    std::fflush(stderr);
-    DWORD put;
-    if (!WriteConsoleW(h, w, static_cast<DWORD>(n), &put, nullptr)) err_broken = true;
-    return;
-  }
-  char bytes[4 * kWideMax];
-  int k = WideCharToMultiByte(CP_ACP, 0, w, n, bytes, sizeof bytes, nullptr, nullptr);
-  if (k <= 0 || std::fwrite(bytes, 1, static_cast<std::size_t>(k), stderr) !=
-                    static_cast<std::size_t>(k))
-    err_broken = true;
+bool ask_write_arg(const char* s, std::size_t n) {
+  if (n == 0) return true;
+  wchar_t w[kMaxRead];
+  int k = MultiByteToWideChar(CP_ACP, 0, s, static_cast<int>(n), w, kMaxRead);
+  char utf8[3 * kMaxRead];
+  int m = k > 0 ? WideCharToMultiByte(CP_UTF8, 0, w, k, utf8, sizeof utf8, nullptr, nullptr) : 0;
+  return m > 0 && write_text(stdout, utf8, static_cast<std::size_t>(m));
 }
 
-}  // namespace
+bool ask_input_echoed() { return is_console(in()); }
 
-bool err_can_show(const char* utf8) { return is_console(err()) || can_show_in(GetACP(), utf8); }
-
-void err_write(const char* utf8, std::size_t n) {
-  if (n == 0) return;
-  wchar_t w[kWideMax];
-  int k = MultiByteToWideChar(CP_UTF8, 0, utf8, static_cast<int>(n), w, kWideMax);
-  if (k > 0) err_put_wide(w, k);
+void ask_begin() {
+  CONSOLE_SCREEN_BUFFER_INFO sb;
+  if (!GetConsoleScreenBufferInfo(out(), &sb)) return;
+  int height = sb.srWindow.Bottom - sb.srWindow.Top + 1;
+  if (height < 2 * kKeptRows) return;
+  for (int row = sb.dwCursorPosition.Y - sb.srWindow.Top; row < kKeptRows; row++)
+    write_text(stdout, "\n", 1);
+  if (!GetConsoleScreenBufferInfo(out(), &sb)) return;
+  first_row = sb.dwCursorPosition.Y;
 }
 
-void err_write_arg(const char* s) {
-  // The C runtime hands the arguments over in the ANSI code page; whole
-  // characters only, as that code page has them.
-  int n = 0;
-  while (s[n] != '\0' && n < kArgShown)
-    n += IsDBCSLeadByte(static_cast<BYTE>(s[n])) && s[n + 1] != '\0' ? 2 : 1;
-  wchar_t w[kWideMax];
-  int k = n > 0 ? MultiByteToWideChar(CP_ACP, 0, s, n, w, kWideMax) : 0;
-  for (int i = 0; i < k; i++)
-    if (w[i] < 0x20 || w[i] == 0x7F) w[i] = L'?';
-  err_put_wide(w, k);
-  if (s[n] != '\0') err_put_wide(L"...", 3);
-}
-
-void err_flush() {
-  if (std::fflush(stderr) != 0) err_broken = true;
+void ask_end(int lines) {
+  CONSOLE_SCREEN_BUFFER_INFO sb;
+  if (first_row < 0 || !GetConsoleScreenBufferInfo(out(), &sb)) return;
+  // Where the questions began: the row noted, unless the buffer was full
+  // and its rows moved up under the cursor (then the lines tell, but for
+  // an answer that wrapped onto a second row).
+  int first = first_row;
+  if (sb.dwCursorPosition.Y - lines < first) first = sb.dwCursorPosition.Y - lines;
+  if (first - sb.srWindow.Top >= kKeptRows) return;
+  // The window has scrolled them up into the kept rows, and nothing moves
+  // them down again: a window's height of line ends scrolls them all up
+  // out of it, into the buffer's rows above it.
+  for (int k = sb.srWindow.Top; k < sb.srWindow.Bottom; k++) write_text(stdout, "\n", 1);
 }
 
 void arg_to_utf8(const char* s, char* out, std::size_t cap) {
   out[0] = '\0';
-  wchar_t w[kWideMax];
-  int k = MultiByteToWideChar(CP_ACP, 0, s, -1, w, kWideMax);
+  // The C runtime hands the arguments over in the ANSI code page: as much
+  // of it as a line shows, in whole characters of that code page.
+  constexpr int kArgTaken = 600;
+  int n = 0;
+  while (s[n] != '\0' && n < kArgTaken)
+    n += IsDBCSLeadByte(static_cast<BYTE>(s[n])) && s[n + 1] != '\0' ? 2 : 1;
+  if (n == 0) return;
+  wchar_t w[kArgTaken + 2];
+  int k = MultiByteToWideChar(CP_ACP, 0, s, n, w, kArgTaken + 2);
   if (k <= 0) return;
   // Whole characters that fit, ended by the NUL.
-  int n = k - 1;
   int bytes;
-  while ((bytes = WideCharToMultiByte(CP_UTF8, 0, w, n, out, static_cast<int>(cap) - 1,
-                                      nullptr, nullptr)) <= 0 && n > 0)
-    n--;
+  while ((bytes = WideCharToMultiByte(CP_UTF8, 0, w, k, out, static_cast<int>(cap) - 1,
+                                      nullptr, nullptr)) <= 0 && k > 0)
+    k--;
   out[bytes > 0 ? bytes : 0] = '\0';
 }

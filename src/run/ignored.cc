@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "console/sjis.h"
+#include "language/language.h"
 #include "run/ask.h"
 #include "run/options.h"
 
 namespace {
-
-enum Language { lang_english, lang_japanese, lang_count };
 
 // The line of each hint, in the order of Hint: {arg} stands for the
 // argument as it was given, {prev} for the one before it, {form} for the
@@ -101,28 +100,58 @@ const char* value_name(char letter) {
   return c == 'x' || c == 'y' ? "PITCH" : "COUNT";
 }
 
-// Writes the text s of a line: its own words in UTF-8 as the platform
-// writes them, the argument and the one before it as they were given.
-void say_line(const char* s, const char* arg, const char* prev, const char* form) {
-  while (*s != '\0') {
-    const char* slot = std::strchr(s, '{');
-    if (slot == nullptr) slot = s + std::strlen(s);
-    if (slot > s) err_write(s, static_cast<std::size_t>(slot - s));
-    if (*slot == '\0') break;
-    const char* end = std::strchr(slot, '}');
-    std::size_t n = static_cast<std::size_t>(end - slot) + 1;
-    if (!std::strncmp(slot, "{arg}", n)) err_write_arg(arg);
-    if (!std::strncmp(slot, "{prev}", n)) err_write_arg(prev);
-    if (!std::strncmp(slot, "{form}", n)) err_write(form, std::strlen(form));
-    s = end + 1;
+// How much of an argument a line shows, in bytes of UTF-8.
+constexpr std::size_t kArgShown = 200;
+
+// Appends the argument (UTF-8) to the line at *k as it is shown: a control
+// character as "?", and what passes kArgShown bytes as "...", so that the
+// line stays one line.
+void put_arg(const char* arg, char* line, std::size_t cap, std::size_t* k) {
+  auto append = [&](const char* t, std::size_t len) {
+    if (*k + len >= cap) return false;
+    std::memcpy(line + *k, t, len);
+    *k += len;
+    return true;
+  };
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(arg);
+  std::size_t left = std::strlen(arg), shown = 0;
+  while (left > 0) {
+    std::size_t n = 1;
+    uint32_t cp = utf8_char(p, left, &n);
+    if (n == 0) n = 1;
+    if (shown + n > kArgShown) {
+      append("...", 3);
+      return;
+    }
+    bool shows = cp >= 0x20 && cp != 0x7F && cp != 0xFFFD;
+    if (!(shows ? append(reinterpret_cast<const char*>(p), n) : append("?", 1))) return;
+    p += n;
+    left -= n;
+    shown += n;
   }
 }
 
-Language language() {
-  if (!ask_locale_japanese()) return lang_english;
-  for (const char* line : kLines[lang_japanese])
-    if (!err_can_show(line)) return lang_english;
-  return lang_japanese;
+// Writes the line of the text s: its own words, the argument and the one
+// before it (as the platform hands them over, in UTF-8) and the form meant.
+void say_line(const char* s, const char* arg, const char* prev, const char* form) {
+  char line[1024];
+  std::size_t k = 0;
+  while (*s != '\0') {
+    const char* slot = std::strchr(s, '{');
+    if (slot == nullptr) slot = s + std::strlen(s);
+    std::size_t words = static_cast<std::size_t>(slot - s);
+    if (k + words >= sizeof line) return;
+    std::memcpy(line + k, s, words);
+    k += words;
+    if (*slot == '\0') break;
+    const char* end = std::strchr(slot, '}');
+    std::size_t n = static_cast<std::size_t>(end - slot) + 1;
+    if (!std::strncmp(slot, "{arg}", n)) put_arg(arg, line, sizeof line, &k);
+    if (!std::strncmp(slot, "{prev}", n)) put_arg(prev, line, sizeof line, &k);
+    if (!std::strncmp(slot, "{form}", n)) put_arg(form, line, sizeof line, &k);
+    s = end + 1;
+  }
+  write_text(stderr, line, k);
 }
 
 }  // namespace
@@ -162,16 +191,18 @@ void say_ignored(int argc, char** argv) {
   Language lang = lang_english;
   for (int n = 1; n < argc; n++) {
     if (!ignored_word(argv[n])) continue;
-    if (!any) lang = language();
+    if (!any) lang = text_language(stderr);
     any = true;
-    char arg[kText], prev[kText], next[kText];
+    // The argument as far as a line shows it, and its neighbours as far as
+    // the hint reads them.
+    char arg[4 * kArgShown], prev[kText], next[kText], shown_prev[4 * kArgShown];
     arg_to_utf8(argv[n], arg, sizeof arg);
+    if (n > 1) arg_to_utf8(argv[n - 1], shown_prev, sizeof shown_prev);
     if (n > 1) arg_to_utf8(argv[n - 1], prev, sizeof prev);
     if (n + 1 < argc) arg_to_utf8(argv[n + 1], next, sizeof next);
     char form[kText];
     Hint h = ignored_hint(arg, n > 1 ? prev : nullptr, n + 1 < argc ? next : nullptr, form,
                           sizeof form);
-    say_line(kLines[lang][h], argv[n], n > 1 ? argv[n - 1] : "", form);
+    say_line(kLines[lang][h], arg, n > 1 ? shown_prev : "", form);
   }
-  if (any) err_flush();
 }

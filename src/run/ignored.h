@@ -2,9 +2,8 @@
 // always was, and gets one line on standard error that names it and shows
 // the form of an option it was likely meant as: a Unix habit (-x50), a
 // value apart from its letter (/x 50), an option typed with the input
-// method on (／ｘ５０), or any other word. The lines are in Japanese where
-// --ask asks in Japanese (ask_locale_japanese) and every text can be
-// shown on standard error, in English elsewhere.
+// method on (／ｘ５０), or any other word. The lines are in the user's
+// language, as every text that has a Japanese form (language/language.h).
 #ifndef PLEXAR_RUN_IGNORED_H_
 #define PLEXAR_RUN_IGNORED_H_
 

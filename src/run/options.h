@@ -50,7 +50,9 @@ bool whole_pitch(const char* s, std::size_t n);
 /// 32767: at most ten characters, an optional sign and digits only.
 bool whole_count(const char* s, std::size_t n);
 
-/// The usage text, without the exit statuses (kUsageExitStatus, run.h).
+/// The usage text, without the exit statuses (kUsageExitStatus, run.h), in
+/// English and in Japanese (UTF-8).
 extern const char kUsage[];
+extern const char kUsageJapanese[];
 
 #endif  // PLEXAR_RUN_OPTIONS_H_

@@ -218,3 +218,12 @@ const char kUsageExitStatus[] =
     "  255  jwc_temp.txt could not be replaced; the result stays in temp.txt\n"
     "128+N  ended by signal N: 130 Ctrl-C, 129 hangup, 131 quit,\n"
     "       143 terminate, 139 a crash\n";
+
+const char kUsageExitStatusJapanese[] =
+    "終了ステータス:\n"
+    "    0  jwc_temp.txt を結果で置き換えました\n"
+    "    1  エラーのため中止しました。jwc_temp.txt は元のままです\n"
+    "    2  jwc_temp.txt を置き換えましたが、ディレクトリを同期できませんでした\n"
+    "  255  jwc_temp.txt を置き換えられませんでした。結果は temp.txt にあります\n"
+    "128+N  シグナル N で終了しました（130 Ctrl-C、129 ハングアップ、\n"
+    "       131 SIGQUIT、143 SIGTERM、139 異常終了）\n";

@@ -83,11 +83,25 @@ void process_setup() {
 }
 
 const char kUsageExitStatus[] =
-    "Exit status:\n"
+    "Exit codes:\n"
     "    0  jwc_temp.txt replaced by the result\n"
     "    1  an error; jwc_temp.txt unchanged\n"
-    "   70  plexar crashed; jwc_temp.txt unchanged\n"
+    "   70  plexar crashed; jwc_temp.txt unchanged, or already the result:\n"
+    "       run it again, and keep the message should it come again\n"
     "  129  ended because the console window was closed or the session ended\n"
-    "  130  ended by Ctrl-C or Ctrl-Break\n"
+    "  130  ended by Ctrl+C or Ctrl+Break\n"
     "  255  jwc_temp.txt could not be replaced, for example because another\n"
     "       program had it open; the result stays in temp.txt\n";
+
+const char kUsageExitStatusJapanese[] =
+    "終了コード:\n"
+    "    0  jwc_temp.txt を結果で置き換えました\n"
+    "    1  エラーのため中止しました。jwc_temp.txt は元のままです\n"
+    "   70  plexar が異常終了しました。jwc_temp.txt は元のままか、すでに結果で\n"
+    "       置き換わっています。もう一度実行し、また起こるときはメッセージを\n"
+    "       控えてください\n"
+    "  129  コンソール ウィンドウが閉じられたか、サインアウトまたは\n"
+    "       シャットダウンのため終了しました\n"
+    "  130  Ctrl+C または Ctrl+Break で中断しました\n"
+    "  255  jwc_temp.txt を置き換えられませんでした（ほかのプログラムが開いて\n"
+    "       いたなど）。結果は temp.txt にあります\n";

@@ -14,6 +14,7 @@
 #include "exchange/writer.h"
 #include "files/files.h"
 #include "grid/grid.h"
+#include "language/language.h"
 #include "run/ask.h"
 #include "run/ignored.h"
 #include "run/job.h"
@@ -211,15 +212,21 @@ int plexar_main(int argc, char** argv) {
   OptionTexts texts;
   Parsed p = parse_options(argc, argv, &o, &texts);
   if (p == ps_help || p == ps_version) {
+    // In the user's language, as every text that has a Japanese form.
+    static const char* const kHelp[lang_count][2] = {
+        {kUsage, kUsageExitStatus}, {kUsageJapanese, kUsageExitStatusJapanese}};
+    static const char* const kVersion[lang_count] = {
+        "plexar " PLEXAR_VERSION "\n", "plexar バージョン " PLEXAR_VERSION "\n"};
+    const Language lang = text_language(stdout);
+    bool ok = true;
     if (p == ps_help) {
-      std::fputs(kUsage, stdout);
-      std::fputs(kUsageExitStatus, stdout);
+      for (const char* text : kHelp[lang]) ok = ok && write_text(stdout, text, std::strlen(text));
     } else {
-      std::fputs("plexar " PLEXAR_VERSION "\n", stdout);
+      ok = write_text(stdout, kVersion[lang], std::strlen(kVersion[lang]));
     }
     // The text is all that was asked for: when it cannot be written, the
     // request has failed, and says why.
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+    if (ok && std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
     note_stdout_failure();
     report_failure();
     return 1;

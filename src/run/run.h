@@ -36,8 +36,10 @@ int exit_status_of(Status st);
 /// One implementation per platform.
 void process_setup();
 
-/// The exit statuses of this platform, the last part of the usage text.
+/// The exit statuses of this platform, the last part of the usage text, in
+/// English and in Japanese (UTF-8).
 extern const char kUsageExitStatus[];
+extern const char kUsageExitStatusJapanese[];
 
 /// Windows: what the set-up's console-control handler does, on the thread
 /// the system starts for it. For Ctrl-C and Ctrl-Break (status 130), a

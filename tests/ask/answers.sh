@@ -7,7 +7,9 @@
 # first must leave jwc_temp.txt as it was, make no temp.txt, and end with
 # status 1 and its message. The texts are in English, or in Japanese where
 # the locale is: UTF-8 or Shift-JIS on Linux, the ANSI code page 932 of a
-# Japanese Windows under Wine.
+# Japanese Windows under Wine. Answers typed in full-width digits, signs,
+# point and spaces, as a Japanese input method types them, count as their
+# ASCII forms, in the encoding the input comes in.
 #
 #   answers.sh [EMULATOR...] PLEXAR
 set -u
@@ -28,14 +30,19 @@ ja_q=("基準線方向のピッチ /x" "直交方向のピッチ /y" "基準線�
 ja_pitch="ピッチは 50 や 12.5 のような 10 文字以内の数値で入力してください。"
 ja_count="複写数は 0 から 32767 までの整数で入力してください。"
 ja_run="実行するコマンド: "
-ja_end="入力が途中で終わったため、何も変更していません。"
+ja_end="入力が途中で終わったため、処理を中止しました。ファイルは変更されていません。"
+# For an answer with characters other than ASCII and the full-width forms.
+en_pitch_wide=$en_pitch
+en_count_wide=$en_count
+ja_pitch_wide="ピッチは、50 や 12.5 のような 10 文字以内の数値を半角で入力してください。"
+ja_count_wide="複写数は、0 から 32767 までの整数を半角で入力してください。"
 
 # The transcript of a case, written into $want by these, in the language
 # $lang. Standard input is no terminal, so plexar ends the line of each
 # answer itself.
 q() { local -n qs=${lang}_q; printf '%s [%s]: \n' "${qs[$1]}" "$2" >>"$want"; }
 say() { local -n t=${lang}_$1; printf '%s\n' "$t" >>"$want"; }
-ran() { local -n t=${lang}_run; printf '%splexar /x50 /y30 /m2 /n1\n' "$t" >>"$want"; }
+ran() { local -n t=${lang}_run; printf '%splexar %s\n' "$t" "${1:-/x50 /y30 /m2 /n1}" >>"$want"; }
 ended() { local -n t=${lang}_end; printf '\n%s\n' "$t" >>"$want"; }
 
 # begin NAME LANG: a case, its transcript started empty.
@@ -63,6 +70,14 @@ ask() {
   before=$(stat -c '%i %y' "$dir/jwc_temp.txt")
   # shellcheck disable=SC2059
   printf "$input" >"$work/$case_name.in"
+  # The input in the encoding the user's input comes in.
+  if [ -n "$windows" ] && [ "$lang" = ja ]; then
+    iconv -f UTF-8 -t CP932 "$work/$case_name.in" >"$work/$case_name.in.cp" &&
+      mv "$work/$case_name.in.cp" "$work/$case_name.in"
+  elif [ "$lang" = ja ] && [ -n "${sjis:-}" ]; then
+    iconv -f UTF-8 -t SHIFT_JIS "$work/$case_name.in" >"$work/$case_name.in.cp" &&
+      mv "$work/$case_name.in.cp" "$work/$case_name.in"
+  fi
   (cd "$dir" && env "${envs[@]}" "${cmd[@]}" "$@" <"$work/$case_name.in" \
     >"$work/$case_name.out" 2>"$work/$case_name.err")
   local status=$?
@@ -154,6 +169,17 @@ if ja_locale UTF-8 ja_JP.UTF-8; then
   begin japanese_ended ja
   q 0 0; q 1 0 && truncate -s -1 "$want"; ended
   ask unchanged '50\n' "${ja[@]}" -- --ask
+
+  # Full-width digits, signs, point and ideographic spaces; a full-width
+  # answer that is no number, and one in kanji, told to use half-width.
+  begin full_width ja
+  q 0 0; say pitch_wide; q 0 0; q 1 0; q 2 0; say count_wide; q 2 0; q 3 0
+  ran '/x+50.0 /y30 /m2 /n1'
+  ask result '５０ｍｍ\n　＋５０．０　\n３０\n一\n２\n１\n' "${ja[@]}" -- --ask
+  # A minus sign: a negative count is no count, whatever its digits.
+  begin full_width_minus ja
+  q 0 0; q 1 0; q 2 0; say count; q 2 0; q 3 0; ran
+  ask result '５０\n３０\n－２\n２\n１\n' "${ja[@]}" -- --ask
 else
   case_begin japanese
   case_skip "no Japanese UTF-8 locale can be made (localedef, package locales)"
@@ -170,12 +196,20 @@ if [ -z "$windows" ]; then
   q 0 0; q 1 0; q 2 0; q 3 0; ran
   ask result '50\n30\n2\n1\n' LC_ALL= LC_MESSAGES= LANG=ja_JP.UTF-8 -- --ask
 
+  # Full-width answers in UTF-8 under an English locale.
+  begin full_width_english en
+  q 0 0; q 1 0; q 2 0; q 3 0; ran
+  ask result '５０\n３０\n２\n１\n' "${en[@]}" -- --ask
+
   # A Shift-JIS locale gets the texts in Shift-JIS.
   if ja_locale SHIFT_JIS ja_JP.SJIS; then
     sjis=1
     begin shift_jis ja
     q 0 0; say pitch; q 0 0; q 1 0; q 2 0; q 3 0; ran
     ask result '1234567890.\n50\n30\n2\n1\n' LOCPATH="$work/locale" LC_ALL=ja_JP.SJIS -- --ask
+    begin shift_jis_full_width ja
+    q 0 0; q 1 0; say pitch_wide; q 1 0; q 2 0; q 3 0; ran
+    ask result '５０\n３０ｍｍ\n３０\n２\n１\n' LOCPATH="$work/locale" LC_ALL=ja_JP.SJIS -- --ask
     sjis=
     # The bytes of 複写数 in Shift-JIS, as the JIS tables give them.
     LC_ALL=C grep -qaF "$(printf '\225\241\216\312\220\224')" "$work/shift_jis.out" ||

@@ -116,7 +116,7 @@ if ja_locale UTF-8 ja_JP.UTF-8; then
     t send-keys -t "$case_name" C-d
     ended 1 &&
       shown "直交方向のピッチ /y [0]: 30" "基準線方向に追加する複写数 /m [0]:" \
-        "入力が途中で終わったため、何も変更していません。"
+        "入力が途中で終わったため、処理を中止しました。ファイルは変更されていません。"
     unchanged
   }
   tally

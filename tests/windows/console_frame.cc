@@ -5,8 +5,9 @@
 //   plexar_console_frame RESULT COLS ROWS LEFT TOP WIDTH HEIGHT PROGRAM [ARG...]
 //
 // The buffer is COLS x ROWS cells, every one a dot; the window shows WIDTH x
-// HEIGHT of them from the 0-based cell (LEFT, TOP). PROGRAM then runs in
-// that console with the arguments given. RESULT receives, in UTF-8:
+// HEIGHT of them from the 0-based cell (LEFT, TOP), the cursor on its last
+// row (FRAME_CURSOR=top: its first). PROGRAM then runs in that console with
+// the arguments given. RESULT receives, in UTF-8:
 //   status N
 //   cursor X Y shown|hidden
 //   window LEFT TOP RIGHT BOTTOM       (as the program left it)
@@ -94,8 +95,12 @@ int main(int argc, char** argv) {
   DWORD cells = static_cast<DWORD>(cols) * static_cast<DWORD>(rows);
   if (!FillConsoleOutputCharacterW(out, L'.', cells, home, &n) || n != cells)
     return fail("FillConsoleOutputCharacterW");
-  // The cursor inside the window, where the console leaves the window be.
-  COORD at = {left, static_cast<SHORT>(top + height - 1)};
+  // The cursor inside the window, where the console leaves the window be:
+  // on its last row, or with FRAME_CURSOR=top on its first, as in a
+  // console window that has just been opened.
+  const char* where = std::getenv("FRAME_CURSOR");
+  bool at_top = where != nullptr && std::strcmp(where, "top") == 0;
+  COORD at = {left, static_cast<SHORT>(at_top ? top : top + height - 1)};
   if (!SetConsoleCursorPosition(out, at)) return fail("SetConsoleCursorPosition");
   SMALL_RECT win = {left, top, static_cast<SHORT>(left + width - 1),
                     static_cast<SHORT>(top + height - 1)};

@@ -87,19 +87,19 @@ export emu_words
 seq "$seed" $((seed + cases - 1)) |
   xargs -P "$jobs" -n 1 bash -c 'EMU=($emu_words); one_case "$1"' _ >"$work/results"
 
-# The texts printed before the run starts: usage and version, in an empty
-# directory. The usage ends with the platform's own exit statuses
-# (exit_status.sh checks those); the rest is the same.
+# The texts printed before the run starts: usage and version, in English,
+# in an empty directory. The usage ends with the platform's own exit
+# statuses (package.sh checks those); the rest is the same.
 for flag in '/?' -h --help --version; do
   d=$work/flag
   rm -rf "$d" && mkdir -p "$d/linux" "$d/windows"
-  (cd "$d/linux" && "$linux" "$flag" >../linux.stdout 2>../linux.stderr </dev/null)
+  (cd "$d/linux" && LC_ALL=C LANG=C "$linux" "$flag" >../linux.stdout 2>../linux.stderr </dev/null)
   echo $? >"$d/linux.status"
-  (cd "$d/windows" && "$@" "$exe" "$flag" >../windows.stdout 2>../windows.stderr </dev/null)
+  (cd "$d/windows" && LC_ALL=C LANG=C "$@" "$exe" "$flag" >../windows.stdout 2>../windows.stderr </dev/null)
   echo $? >"$d/windows.status"
   if [ "$flag" != --version ]; then
     for side in linux windows; do
-      sed -i '/^Exit status:/,$d' "$d/$side.stdout"
+      sed -i '/^Exit \(status\|codes\):/,$d' "$d/$side.stdout"
     done
   fi
   bad=""

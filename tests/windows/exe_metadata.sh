@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # What Windows reads from plexar.exe before it runs a line of it: the
-# version resource that Explorer's Details tab shows, the application
+# version resource that Explorer's Details tab shows (in English and in
+# Japanese), the application
 # manifest, and the header's minimum Windows version, which must match the
 # newest function the program imports.
 #
@@ -30,7 +31,18 @@ for value in "FileVersion\", \"$version" "ProductVersion\", \"$version" \
   expect "string $value" "^ *VALUE \"${value//[()]/.}\"\$" "$rc"
 done
 expect "FileDescription" '^ *VALUE "FileDescription", "plexar: .+"$' "$rc"
-expect "a translation for the strings" '^ *VALUE "Translation", 0x409, 1200$' "$rc"
+# The Japanese block, which windres shows with the characters other than
+# ASCII as \x escapes of their UTF-16 code units.
+expect "the Japanese block" '^ *BLOCK "041104B0"$' "$rc"
+ja=
+for unit in $(printf 'CAD 図形の矩形配列複写' | iconv -f UTF-8 -t UTF-16BE | od -An -v -tx1 |
+  tr -d ' \n' | sed 's/..../& /g'); do
+  if [ "${unit:0:2}" = 00 ]; then printf -v c "\\x${unit:2}"; ja+=$c; else ja+="\\x$unit"; fi
+done
+grep -qF "VALUE \"FileDescription\", L\"plexar: $ja\"" <<<"$rc" ||
+  fail "no Japanese FileDescription \"plexar: CAD 図形の矩形配列複写\" (windres: L\"plexar: $ja\")"
+expect "a translation for the strings in each language" \
+  '^ *VALUE "Translation", 0x409, 1200, 0x411, 1200$' "$rc"
 
 # The manifest: no elevation, and Windows 7, 8, 8.1, 10 and 11 named.
 expect "the manifest" '^1 24 /\* RT_MANIFEST \*/$' "$rc"
