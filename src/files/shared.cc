@@ -126,6 +126,11 @@ void note_cannot_replace(const char* from, const char* to, unsigned long err) {
   note(nullptr, what, err);
 }
 
+void note_access_not_given(const char* from, unsigned long err) {
+  note(from, "cannot set permissions", err);
+  note_result_in(from);
+}
+
 void name_host(int fd, const char* name) {
   host = {fd, name};
   begin_first_pass();

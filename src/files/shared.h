@@ -94,6 +94,10 @@ std::size_t cause_line(char* line, std::size_t cap);
 void note_displaced(const char* from, bool removed);
 /// "cannot replace TO with FROM", for the system's error err.
 void note_cannot_replace(const char* from, const char* to, unsigned long err);
+/// "FROM: cannot set permissions; the result is in FROM", for the system's
+/// error err: the complete result could not be given its final access,
+/// and stays as it is, open to its owner alone.
+void note_access_not_given(const char* from, unsigned long err);
 
 // The run's two files.
 
