@@ -1,6 +1,7 @@
 // The host's metadata on the result, on Windows: its attributes, and its
-// security descriptor, the access control list given at the creation,
-// exactly, and the owner and group after it.
+// security descriptor: a list open to the result's owner alone while it is
+// written, then the host's access control list, exactly, and its owner and
+// group.
 
 #include <windows.h>
 
@@ -10,9 +11,11 @@
 
 namespace {
 
-// The host's security descriptor, as far as this run may read it: first
-// its access control list, then its owner and group.
+// The host's security descriptor, as far as this run may read it: its
+// access control list; and its owner and group, kept for the end.
 char host_sd[65536];
+char owner_sd[65536];
+bool owner_kept = false;
 
 // The attributes a new file can be given that the result takes over from
 // the host's file; read-only follows after the replacement.
@@ -86,14 +89,17 @@ bool result_access(HANDLE host, SECURITY_DESCRIPTOR* sd) {
   return owner_alone(sd);
 }
 
-void take_owner(const wchar_t* name, HANDLE host) {
+bool owner_only_access(SECURITY_DESCRIPTOR* sd) {
+  return InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION) && owner_alone(sd);
+}
+
+void keep_owner(HANDLE host) {
   DWORD need = 0;
-  if (!GetKernelObjectSecurity(host, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
-                               host_sd, sizeof host_sd, &need))
-    return;
-  HANDLE o = CreateFileW(name, WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (o == INVALID_HANDLE_VALUE) return;
-  SetKernelObjectSecurity(o, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, host_sd);
-  CloseHandle(o);
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
+  owner_kept = GetKernelObjectSecurity(host, what, owner_sd, sizeof owner_sd, &need) != 0;
+}
+
+void give_owner(HANDLE h) {
+  if (owner_kept)
+    SetKernelObjectSecurity(h, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, owner_sd);
 }

@@ -5,6 +5,12 @@
 //   plexar_hold scan FILE [MS]    opens FILE for reading, sharing only reads,
 //                                 as a virus scanner or an indexer does
 //   plexar_hold lock FILE [MS]    opens FILE with no sharing at all
+//   plexar_hold deletable FILE [MS]
+//                                 opens FILE for reading, sharing reads and
+//                                 its deletion (FILE_SHARE_DELETE), as some
+//                                 scanners and sync clients do: it can be
+//                                 deleted meanwhile, but its name stays
+//                                 until the helper closes it
 //   plexar_hold exchange [MS]     takes plexar's own lock on the exchange of
 //                                 the current directory
 //   plexar_hold readonly FILE     sets FILE's read-only attribute and ends
@@ -26,7 +32,8 @@
 //                                 system does (Wine cannot send these)
 //   plexar_hold crash             dies of an access violation
 //
-// open, scan, lock and exchange create FILE.held (exchange: exchange.held)
+// open, scan, lock, deletable and exchange create FILE.held (exchange:
+// exchange.held)
 // once they hold it and keep it until FILE.release appears or MS
 // milliseconds (default a minute) have passed. crash runs with the
 // program's own process set-up, so it must end with status 70 at once.
@@ -248,6 +255,8 @@ int main(int argc, char** argv) {
     return hold(argv[2], FILE_SHARE_READ, ms_arg(argc, argv, 3));
   if ((argc == 3 || argc == 4) && std::strcmp(what, "lock") == 0)
     return hold(argv[2], 0, ms_arg(argc, argv, 3));
+  if ((argc == 3 || argc == 4) && std::strcmp(what, "deletable") == 0)
+    return hold(argv[2], FILE_SHARE_READ | FILE_SHARE_DELETE, ms_arg(argc, argv, 3));
   if ((argc == 2 || argc == 3) && std::strcmp(what, "exchange") == 0)
     return exchange(ms_arg(argc, argv, 2));
   if (argc == 3 && std::strcmp(what, "readonly") == 0)
