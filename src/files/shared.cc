@@ -87,6 +87,10 @@ void note_lock_held() {
   note(".", "cannot lock", 0, why);
 }
 
+void note_wrote_nothing(const char* name) {
+  note(name, "cannot write", 0, "the system wrote nothing");
+}
+
 void note_changed(const char* name, Change what) {
   const char* why = "another program has changed it since plexar opened it";
   if (what == ch_attributes)

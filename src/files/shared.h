@@ -66,6 +66,10 @@ enum Way {
 bool keeps_apart(Way w, const char* name);
 /// ".: cannot lock: other runs of plexar kept the directory locked for 30 s"
 void note_lock_held();
+/// "NAME: cannot write: the system wrote nothing", for a write of some
+/// bytes that took none of them and gave no error: the writer gives up
+/// rather than try again for ever.
+void note_wrote_nothing(const char* name);
 
 /// What another program did to the host's file while the run had it open.
 enum Change {
