@@ -1,7 +1,7 @@
 // The host's metadata on the result, on Windows: its attributes, and its
-// security descriptor: a list open to the result's owner alone while it is
-// written, then the host's access control list, exactly, and its owner and
-// group.
+// security descriptor: a list open to the user who runs plexar alone while
+// the result is written, then the host's access control list, exactly,
+// and its owner and group.
 
 #include <windows.h>
 
@@ -36,6 +36,10 @@ namespace {
 alignas(8) char host_acl[65536];
 // A list that gives the owner alone all access.
 alignas(8) char owner_acl[256];
+// A list that gives the user who runs the program alone all access, and
+// that user as the token names it.
+alignas(8) char writer_acl[256];
+alignas(8) char token_user[256];
 
 // The descriptor's list protected from the folder's inheritable entries.
 // A list given at the creation (as one set later with SetSecurityInfo)
@@ -89,8 +93,21 @@ bool result_access(HANDLE host, SECURITY_DESCRIPTOR* sd) {
   return owner_alone(sd);
 }
 
-bool owner_only_access(SECURITY_DESCRIPTOR* sd) {
-  return InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION) && owner_alone(sd);
+bool writer_only_access(SECURITY_DESCRIPTOR* sd) {
+  // The user by the token's own SID, not the owner-rights SID: Wine reads
+  // a list of that SID alone as no access for anyone, which makes the file
+  // read-only for it and the result impossible to remove.
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  DWORD need = 0;
+  bool known = GetTokenInformation(token, TokenUser, token_user, sizeof token_user, &need) != 0;
+  CloseHandle(token);
+  if (!known) return false;
+  PSID user = reinterpret_cast<TOKEN_USER*>(token_user)->User.Sid;
+  PACL list = reinterpret_cast<PACL>(writer_acl);
+  return InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION) &&
+         InitializeAcl(list, sizeof writer_acl, ACL_REVISION) &&
+         AddAccessAllowedAce(list, ACL_REVISION, FILE_ALL_ACCESS, user) && protect(sd, list);
 }
 
 void keep_owner(HANDLE host) {

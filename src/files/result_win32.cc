@@ -165,12 +165,12 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
     note(name, "cannot create", ERROR_INVALID_NAME);
     return false;
   }
-  // Open to its owner alone while it is written; the host's access control
+  // Open to the user alone while it is written; the host's access control
   // list, owner and group come just before the replacement (give_access).
   HANDLE hh = handle_of(h->fd);
   SECURITY_DESCRIPTOR sd;
   SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-  if (!owner_only_access(&sd) || !result_access(hh, &final_sd)) {
+  if (!writer_only_access(&sd) || !result_access(hh, &final_sd)) {
     note(name, "cannot set permissions", GetLastError());
     return false;
   }

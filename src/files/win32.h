@@ -102,10 +102,10 @@ DWORD result_attributes(const HostFile* h);
 /// the result to its owner alone. False when not even that can be made.
 /// sd points to a copy of the list, which stays valid until the next call.
 bool result_access(HANDLE host, SECURITY_DESCRIPTOR* sd);
-/// Sets sd up with a list that opens the result to its owner alone,
-/// protected from the folder's inheritable entries: the result's while it
-/// is written. False when it cannot be made.
-bool owner_only_access(SECURITY_DESCRIPTOR* sd);
+/// Sets sd up with a list that opens the result to the user who runs
+/// plexar alone, protected from the folder's inheritable entries: the
+/// result's while it is written. False when it cannot be made.
+bool writer_only_access(SECURITY_DESCRIPTOR* sd);
 /// Keeps the owner and group of the host's file, open as host, for
 /// give_owner; nothing when they cannot be read.
 void keep_owner(HANDLE host);

@@ -20,6 +20,8 @@
 //                                 list as SDDL, or sets the access list
 //   plexar_hold access FILE       prints as SDDL the access list that
 //                                 plexar gives a result made from FILE
+//   plexar_hold writing           prints as SDDL the access list that
+//                                 temp.txt has while plexar writes it
 //   plexar_hold rewrite FILE WHEN FROM
 //                                 once the file WHEN holds bytes, writes
 //                                 FILE over in place with the bytes of FROM
@@ -131,6 +133,19 @@ int print_result_access(const char* name) {
   if (!ok || !ConvertSecurityDescriptorToStringSecurityDescriptorA(&sd, SDDL_REVISION_1,
                                                                    DACL_SECURITY_INFORMATION,
                                                                    &text, nullptr))
+    return 1;
+  std::printf("%s\n", text);
+  LocalFree(text);
+  return 0;
+}
+
+int print_writing_access() {
+  SECURITY_DESCRIPTOR sd;
+  LPSTR text = nullptr;
+  if (!writer_only_access(&sd) ||
+      !ConvertSecurityDescriptorToStringSecurityDescriptorA(&sd, SDDL_REVISION_1,
+                                                            DACL_SECURITY_INFORMATION, &text,
+                                                            nullptr))
     return 1;
   std::printf("%s\n", text);
   LocalFree(text);
@@ -276,6 +291,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(what, "sd") == 0) return print_sd(argv[2]);
   if (argc == 4 && std::strcmp(what, "sd") == 0) return set_sd(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(what, "access") == 0) return print_result_access(argv[2]);
+  if (argc == 2 && std::strcmp(what, "writing") == 0) return print_writing_access();
   if (argc == 5 && std::strcmp(what, "rewrite") == 0) return rewrite(argv[2], argv[3], argv[4]);
   if (argc >= 5 && std::strcmp(what, "event") == 0) return run_with_event(argv, argc);
   std::fputs("usage: see hold.cc\n", stderr);

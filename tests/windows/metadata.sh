@@ -11,7 +11,7 @@
 # inheritable entries, which Windows would otherwise add to it; Wine has no
 # inheritance and no protection to show on the file itself (it rebuilds
 # both lists from the bits), so the helper prints the list as plexar makes
-# it. temp.txt is open to its owner alone while it is written.
+# it. temp.txt is open to the user alone while it is written.
 #
 #   metadata.sh E2E_DIR HOLD PLEXAR [EMULATOR...]
 set -u
@@ -58,12 +58,21 @@ got=$(helper sd jwc_temp.txt)
 [ "$got" = "$want" ] || why="$why; security descriptor $got, the host's was $want"
 verdict "a security descriptor set as an access list" "$why"
 
-# temp.txt while it is written is open to its owner alone, whatever the
+# temp.txt while it is written is open to the user alone, whatever the
 # host's list gives others: the host's list comes after its last write,
-# just before the replacement. Under Wine a file's list shows in its Unix
-# permission bits; a temp.txt still short of the result's size must give
-# its group and others nothing, for a host whose bits give them read and
-# write.
+# just before the replacement. The list that plexar gives it at the
+# creation names the user alone (the owner of the host's file here), with
+# all access, protected. Under Wine a file's list shows in its Unix
+# permission bits, and Wine gives a list of the user's own the bits of the
+# user's group as well, so only others can be looked at there: a temp.txt
+# still short of the result's size must give them nothing, for a host
+# whose bits give them read and write.
+fresh writing
+owner=$(helper sd jwc_temp.txt | sed -n 's/^O:\([^G]*\)G:.*/\1/p')
+given=$(helper writing)
+why=
+[ -n "$owner" ] && [ "$given" = "D:P(A;;FA;;;$owner)" ] || why="it is $given, not the user's ($owner) alone"
+verdict "the list temp.txt is created with" "$why"
 records_host "$work/big_host" 3000000
 host=$work/big_host
 args=(/x50 /y30 /m4 /n4)
@@ -79,7 +88,7 @@ while running "$pid"; do
   read -r bits size < <(stat -c '%a %s' "$dir/temp.txt" 2>/dev/null) || continue
   [ "$size" -lt "$whole" ] || continue
   seen=$((seen + 1))
-  [ $((8#$bits & 8#077)) -eq 0 ] || open="$open $bits"
+  [ $((8#$bits & 8#007)) -eq 0 ] || open="$open $bits"
 done
 wait "$pid"
 status=$?
@@ -87,6 +96,6 @@ why=
 [ "$status" -eq 0 ] || why="status $status"
 [ "$seen" -gt 0 ] || why="$why; temp.txt was never seen while it was written"
 [ -z "$open" ] || why="$why; temp.txt, while written, had the bits$(tr ' ' '\n' <<<"$open" | sort -u | tr '\n' ' ')"
-verdict "temp.txt open to its owner alone while it is written ($seen looks)" "$why"
+verdict "temp.txt closed to others while it is written ($seen looks)" "$why"
 
 summary
