@@ -80,6 +80,8 @@ cause "a jwc_temp.txt the user may not read" 1 "File not open" \
 # doing. The call is found in a trace of a clean run: its place among the
 # calls of its kind.
 if strace -o /dev/null -e inject=getpid:error=EIO true 2>/dev/null; then
+  # The leak checker cannot run under a tracer.
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   fresh_dir "$d" "$host"
   (cd "$d" && exec strace -qq -o "$work/trace" -e trace=write,newfstatat,rename "$plexar" \
     "${args[@]}" >/dev/null 2>&1 </dev/null)
