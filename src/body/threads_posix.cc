@@ -36,6 +36,13 @@ struct Signals {
 Signals signals;
 
 extern "C" void* entry(void* arg) {
+#ifdef SYS_rt_sigprocmask
+  // The C library unblocks its cancellation signal (glibc: 32) in every
+  // thread it starts, whatever the creator's mask: blocked again as the
+  // thread's first step, so that its handler runs on the main thread alone.
+  uint64_t every = ~uint64_t{0};
+  syscall(SYS_rt_sigprocmask, SIG_BLOCK, &every, nullptr, sizeof every);
+#endif
   Start* s = static_cast<Start*>(arg);
   thread_entry(s->fn, s->arg);
   return nullptr;

@@ -43,6 +43,7 @@ constexpr CauseText kCauseTexts[] = {
      "plexar が書き込んでいる間に、ほかのプログラムが削除しました"},
     {"another program has replaced it while plexar wrote it",
      "plexar が書き込んでいる間に、ほかのプログラムが置き換えました"},
+    {"the system wrote nothing", "システムが 1 バイトも書き込みませんでした"},
     // What the user should know beyond the reason.
     {"; the result is in %s", "（結果は %s にあります）"},
     // A system's error code without a text of the system's.

@@ -115,6 +115,22 @@ bool remove_stale(const char* name, const wchar_t* w) {
   return true;
 }
 
+bool remove_stale_name(const char* name, const wchar_t* w) {
+  DWORD pause = 10;
+  for (;;) {
+    if (!remove_stale(name, w)) return false;
+    DWORD a = GetFileAttributesW(w);
+    DWORD e = GetLastError();
+    if (a == INVALID_FILE_ATTRIBUTES && (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND))
+      return true;
+    // Deleted, but held open by a program that shares its deletion, which
+    // keeps the name until it closes the file: waited for as a file held
+    // open. (Or made again meanwhile: removed again.) When the wait is up,
+    // the creation says what stops it.
+    if (!wait_for_holder(ERROR_SHARING_VIOLATION, w, &pause)) return true;
+  }
+}
+
 bool create_new(const char* name, const wchar_t* w, DWORD access, DWORD attributes,
                 SECURITY_ATTRIBUTES* sa, HANDLE* out) {
   HANDLE h = CreateFileW(w, access, FILE_SHARE_READ, sa, CREATE_NEW, attributes, nullptr);

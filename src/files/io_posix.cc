@@ -124,6 +124,7 @@ long sys_write(int fd, const void* p, std::size_t n) {
   ssize_t r;
   do r = write(fd, p, n); while (r < 0 && errno == EINTR);
   if (r < 0) note(name_of(fd), "cannot write", errno);
+  if (r == 0 && n != 0) files_shared::note_wrote_nothing(name_of(fd));
   return static_cast<long>(r);
 }
 

@@ -131,6 +131,7 @@ long sys_write(int fd, const void* p, std::size_t n) {
     note(name_of(fd), "cannot write", GetLastError());
     return -1;
   }
+  if (put == 0 && n != 0) files_shared::note_wrote_nothing(name_of(fd));
   return static_cast<long>(put);
 }
 

@@ -47,6 +47,11 @@ struct Dir {
 Dir dir;
 char entry_path[PATH_MAX];
 
+// Where the way ended: the entry it came to last, and whether that is an
+// entry of the current directory itself.
+struct stat end;
+bool end_here = false;
+
 void dir_set(const char* p) {
   std::strcpy(dir.path, p);
   dir.len = std::strlen(p);
@@ -150,7 +155,11 @@ files_shared::Way follow(const char* result) {
       rest = way;
       continue;
     }
-    if (last) return wy_apart;
+    if (last) {
+      end_here = same_entry(here, cwd);
+      end = sb;
+      return wy_apart;
+    }
     if (!S_ISDIR(sb.st_mode)) {
       errno = ENOTDIR;
       return wy_unknown;
@@ -163,6 +172,7 @@ files_shared::Way follow(const char* result) {
 }  // namespace
 
 files_shared::Way way_of(const char* host, const char* result) {
+  end_here = false;
   files_shared::Way w = wy_unknown;
   int err = ENAMETOOLONG;
   if (std::strlen(host) < sizeof way) {
@@ -177,4 +187,9 @@ files_shared::Way way_of(const char* host, const char* result) {
   if (w == wy_unknown)
     files_shared::note(host, "cannot follow its links", static_cast<unsigned long>(err));
   return w;
+}
+
+bool host_beside(const HostFile* h) {
+  return end_here && static_cast<uint64_t>(end.st_dev) == h->volume &&
+         static_cast<uint64_t>(end.st_ino) == h->index;
 }

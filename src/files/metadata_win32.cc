@@ -1,6 +1,7 @@
 // The host's metadata on the result, on Windows: its attributes, and its
-// security descriptor, the access control list given at the creation,
-// exactly, and the owner and group after it.
+// security descriptor: a list open to the user who runs plexar alone while
+// the result is written, then the host's access control list, exactly,
+// and its owner and group.
 
 #include <windows.h>
 
@@ -10,9 +11,11 @@
 
 namespace {
 
-// The host's security descriptor, as far as this run may read it: first
-// its access control list, then its owner and group.
+// The host's security descriptor, as far as this run may read it: its
+// access control list; and its owner and group, kept for the end.
 char host_sd[65536];
+char owner_sd[65536];
+bool owner_kept = false;
 
 // The attributes a new file can be given that the result takes over from
 // the host's file; read-only follows after the replacement.
@@ -33,6 +36,10 @@ namespace {
 alignas(8) char host_acl[65536];
 // A list that gives the owner alone all access.
 alignas(8) char owner_acl[256];
+// A list that gives the user who runs the program alone all access, and
+// that user as the token names it.
+alignas(8) char writer_acl[256];
+alignas(8) char token_user[256];
 
 // The descriptor's list protected from the folder's inheritable entries.
 // A list given at the creation (as one set later with SetSecurityInfo)
@@ -86,14 +93,30 @@ bool result_access(HANDLE host, SECURITY_DESCRIPTOR* sd) {
   return owner_alone(sd);
 }
 
-void take_owner(const wchar_t* name, HANDLE host) {
+bool writer_only_access(SECURITY_DESCRIPTOR* sd) {
+  // The user by the token's own SID, not the owner-rights SID: Wine reads
+  // a list of that SID alone as no access for anyone, which makes the file
+  // read-only for it and the result impossible to remove.
+  HANDLE token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
   DWORD need = 0;
-  if (!GetKernelObjectSecurity(host, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
-                               host_sd, sizeof host_sd, &need))
-    return;
-  HANDLE o = CreateFileW(name, WRITE_OWNER, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, 0, nullptr);
-  if (o == INVALID_HANDLE_VALUE) return;
-  SetKernelObjectSecurity(o, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, host_sd);
-  CloseHandle(o);
+  bool known = GetTokenInformation(token, TokenUser, token_user, sizeof token_user, &need) != 0;
+  CloseHandle(token);
+  if (!known) return false;
+  PSID user = reinterpret_cast<TOKEN_USER*>(token_user)->User.Sid;
+  PACL list = reinterpret_cast<PACL>(writer_acl);
+  return InitializeSecurityDescriptor(sd, SECURITY_DESCRIPTOR_REVISION) &&
+         InitializeAcl(list, sizeof writer_acl, ACL_REVISION) &&
+         AddAccessAllowedAce(list, ACL_REVISION, FILE_ALL_ACCESS, user) && protect(sd, list);
+}
+
+void keep_owner(HANDLE host) {
+  DWORD need = 0;
+  const SECURITY_INFORMATION what = OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION;
+  owner_kept = GetKernelObjectSecurity(host, what, owner_sd, sizeof owner_sd, &need) != 0;
+}
+
+void give_owner(HANDLE h) {
+  if (owner_kept)
+    SetKernelObjectSecurity(h, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, owner_sd);
 }

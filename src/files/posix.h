@@ -30,6 +30,12 @@ bool create_private(const char* name, int* fd);
 /// comes back to it, and result is the name in it that the way must not
 /// pass.
 files_shared::Way way_of(const char* host, const char* result);
+/// Whether the way that way_of followed last ended at the file opened as
+/// h, as an entry of the current directory itself (a name of it there, or
+/// links that come back there). Only then do the users who may reach the
+/// result, which is made there, include no one who could not reach the
+/// host's file: elsewhere a directory on the way may have kept them out.
+bool host_beside(const HostFile* h);
 
 // The host's metadata on the result (metadata_posix.cc).
 
@@ -41,13 +47,23 @@ unsigned result_mode(const HostFile* h);
 /// lists).
 bool drop_access_list(int fd);
 /// Gives the result file fd, made by create_private, the host's owner and
-/// group, then its access: its access list exactly, or its permission bits
-/// (result_mode) where it has none; and then its other extended
-/// attributes, as far as the user's rights and the file system allow. What
-/// they refuse is left out, and that is no failure, but for the access:
-/// when the host's list cannot be given, the result is left open to its
-/// owner alone, never to more than the host's file. False, with errno,
-/// when not even that can be done.
+/// group, as far as the user's rights and the file system allow, and
+/// works out the access it is to have when it is complete (give_access):
+/// the host's access list exactly, or its permission bits (result_mode)
+/// where it has none. Where the host's group was not given, that access
+/// gives the result's group nothing, and others no more than the host's
+/// group had: the bits and the entries meant for the host's group do not
+/// pass to another. Where the host's file is not beside the result
+/// (host_beside), neither owner nor group is given and the access is its
+/// owner's alone. Until give_access the file is open to its owner alone,
+/// who may read and write it. Then its other extended attributes are
+/// copied, what the rights and the file system refuse left out. False,
+/// with errno, when the file cannot be made its owner's alone.
 bool take_metadata(int fd, const HostFile* h);
+/// Gives the result file fd, complete and synced, the access that
+/// take_metadata worked out, in one call. When the host's list cannot be
+/// given, the result is open to its owner alone, never to more than the
+/// host's file. False, with errno, when not even that can be done.
+bool give_access(int fd);
 
 #endif  // PLEXAR_FILES_POSIX_H_

@@ -91,14 +91,58 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
   return true;
 }
 
-Replaced replace_file(const char* from, const char* to) {
-  // Another program may have put a file of its own in the place of the
-  // result, or removed it; a file of its own is not this run's to rename.
-  if (made && !still_made(from)) {
-    struct stat sb;
+namespace {
+
+// Whether from is still the file made, and if so gives it its final access:
+// rp_done when it may be renamed. Another program may have put a file of
+// its own in its place, or removed it; a file of its own is not this run's
+// to rename, nor to give access to.
+Replaced ready_to_rename(const char* from) {
+  struct stat sb;
+  bool found = lstat(from, &sb) == 0;
+  if (!found && errno != ENOENT) {
+    // Not known whose it is: left as it is.
+    note(from, "cannot check", errno);
+    return rp_not_replaced;
+  }
+  int f = -1;
+  if (found && sb.st_dev == made_dev && sb.st_ino == made_ino) {
+    // The access through a descriptor of its own, opened again without
+    // following a link, once the file is known to be the one made; the
+    // name may have changed hands in between, which fstat tells.
+    f = open(from, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (f < 0 && errno != ENOENT && errno != ELOOP) {
+      files_shared::note_access_not_given(from, errno);
+      return rp_not_replaced;
+    }
+    if (f >= 0 && fstat(f, &sb) != 0) {
+      note(from, "cannot check", errno);
+      close(f);
+      return rp_not_replaced;
+    }
+    found = f >= 0;
+  }
+  if (!found || sb.st_dev != made_dev || sb.st_ino != made_ino) {
+    if (f >= 0) close(f);
     files_shared::note_displaced(from, lstat(from, &sb) != 0 && errno == ENOENT);
     made = 0;
     return rp_displaced;
+  }
+  bool given = give_access(f);
+  int e = errno;
+  // Only read: its close loses nothing.
+  close(f);
+  if (given) return rp_done;
+  files_shared::note_access_not_given(from, e);
+  return rp_not_replaced;
+}
+
+}  // namespace
+
+Replaced replace_file(const char* from, const char* to) {
+  if (made) {
+    Replaced r = ready_to_rename(from);
+    if (r != rp_done) return r;
   }
   if (rename(from, to) != 0) {
     files_shared::note_cannot_replace(from, to, errno);

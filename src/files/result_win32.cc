@@ -64,6 +64,41 @@ void delete_made() {
   if (still_made(made_name)) DeleteFileW(made_name);
 }
 
+// The access the result is given when it is complete: the host's list.
+SECURITY_DESCRIPTOR final_sd;
+
+// Gives the closed result, still the file made, the host's access control
+// list, owner and group, just before the replacement: through a handle of
+// its own, opened without following a link. rp_done when that is done;
+// rp_displaced when the name is another program's file now.
+Replaced give_access(const char* from, const wchar_t* w) {
+  HANDLE h = CreateFileW(w, WRITE_DAC | WRITE_OWNER | READ_CONTROL,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    files_shared::note_access_not_given(from, GetLastError());
+    return rp_not_replaced;
+  }
+  Identity id;
+  if (!identity_of(h, &id) || !same_identity(id, made_id)) {
+    CloseHandle(h);
+    enter();
+    made = md_none;
+    leave();
+    files_shared::note_displaced(from, false);
+    return rp_displaced;
+  }
+  // The list in one call, which the system takes as it is: unlike
+  // SetSecurityInfo, this call adds no entries of the folder's.
+  BOOL given = SetKernelObjectSecurity(h, DACL_SECURITY_INFORMATION, &final_sd);
+  DWORD e = GetLastError();
+  if (given) give_owner(h);
+  CloseHandle(h);
+  if (given) return rp_done;
+  files_shared::note_access_not_given(from, e);
+  return rp_not_replaced;
+}
+
 // Creates the result and notes it as this run's to remove, in one step
 // that the console-control handler cannot come between. DELETE, so that
 // an interrupt can mark the open file for deletion.
@@ -122,19 +157,19 @@ bool create_result(const char* name, const HostFile* h, int* fd) {
     note(name, "cannot create", ERROR_INVALID_NAME);
     return false;
   }
-  // The host's access control list from the start; its owner cannot be
-  // given at the creation, and is tried afterwards.
+  // Open to the user alone while it is written; the host's access control
+  // list, owner and group come just before the replacement (give_access).
   HANDLE hh = handle_of(h->fd);
   SECURITY_DESCRIPTOR sd;
   SECURITY_ATTRIBUTES sa = {sizeof sa, &sd, FALSE};
-  if (!result_access(hh, &sd)) {
+  if (!writer_only_access(&sd) || !result_access(hh, &final_sd)) {
     note(name, "cannot set permissions", GetLastError());
     return false;
   }
-  if (!remove_stale(name, w)) return false;
+  keep_owner(hh);
+  if (!remove_stale_name(name, w)) return false;
   HANDLE out;
   if (!create_made(name, w, result_attributes(h), &sa, &out)) return false;
-  take_owner(w, hh);
   if (!to_fd(out, _O_WRONLY, fd)) {
     note(name, "cannot create", ERROR_TOO_MANY_OPEN_FILES);
     enter();
@@ -153,17 +188,34 @@ Replaced replace_file(const char* from, const char* to) {
     return rp_not_replaced;
   }
   // Another program may have put a file of its own in the place of the
-  // result, or removed it; a file of its own is not this run's to rename.
+  // result, or removed it; a file of its own is not this run's to rename,
+  // nor to give access to. One that cannot be looked at is left as it is.
   enter();
   Identity id;
-  bool ours = made != md_closed || (identity_of_name(wf, &id) && same_identity(id, made_id));
-  if (!ours) made = md_none;
+  bool closed = made == md_closed, ours = true;
+  DWORD unseen = ERROR_SUCCESS;
+  if (closed) {
+    ours = identity_of_name(wf, &id);
+    if (!ours) unseen = GetLastError();
+    ours = ours && same_identity(id, made_id);
+  }
+  bool unknown =
+      unseen != ERROR_SUCCESS && unseen != ERROR_FILE_NOT_FOUND && unseen != ERROR_PATH_NOT_FOUND;
+  if (!ours && !unknown) made = md_none;
   leave();
+  if (unknown) {
+    note(from, "cannot check", unseen);
+    return rp_not_replaced;
+  }
   if (!ours) {
     bool removed = GetFileAttributesW(wf) == INVALID_FILE_ATTRIBUTES &&
                    GetLastError() == ERROR_FILE_NOT_FOUND;
     files_shared::note_displaced(from, removed);
     return rp_displaced;
+  }
+  if (closed) {
+    Replaced given = give_access(from, wf);
+    if (given != rp_done) return given;
   }
   // A read-only file cannot be replaced on Windows. As on POSIX, where the
   // result takes over the permissions of the host's file, the attribute is

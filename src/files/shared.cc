@@ -119,6 +119,10 @@ void note_lock_held() {
   note(".", "cannot lock", 0, why);
 }
 
+void note_wrote_nothing(const char* name) {
+  note(name, "cannot write", 0, "the system wrote nothing");
+}
+
 void note_changed(const char* name, Change what) {
   const char* why = "another program has changed it since plexar opened it";
   if (what == ch_attributes)
@@ -156,6 +160,11 @@ void note_cannot_replace(const char* from, const char* to, unsigned long err) {
   char what[96];
   std::snprintf(what, sizeof what, "cannot replace %s with %s", to, from);
   note(nullptr, what, err);
+}
+
+void note_access_not_given(const char* from, unsigned long err) {
+  note(from, "cannot set permissions", err);
+  note_result_in(from);
 }
 
 void name_host(int fd, const char* name) {

@@ -3,8 +3,9 @@
 // report_failure writes), the failures whose words are the same on every
 // platform, the decision that keeps the result's name apart from the
 // host's file, the names of the run's two files, to name them in a
-// failure, and the check that the second pass reads again the bytes the
-// first pass read.
+// failure, and the checks that the second pass reads again the bytes the
+// first pass read, and that the file still holds every byte the second
+// pass read.
 #ifndef PLEXAR_FILES_SHARED_H_
 #define PLEXAR_FILES_SHARED_H_
 
@@ -71,6 +72,10 @@ enum Way {
 bool keep_apart(const char* name, bool itself, Way (*way)(const char* host, const char* result));
 /// ".: cannot lock: other runs of plexar kept the directory locked for 30 s"
 void note_lock_held();
+/// "NAME: cannot write: the system wrote nothing", for a write of some
+/// bytes that took none of them and gave no error: the writer gives up
+/// rather than try again for ever.
+void note_wrote_nothing(const char* name);
 
 /// What another program did to the host's file while the run had it open.
 enum Change {
@@ -103,6 +108,10 @@ std::size_t cause_line(char* line, std::size_t cap, Language lang, const char* r
 void note_displaced(const char* from, bool removed);
 /// "cannot replace TO with FROM", for the system's error err.
 void note_cannot_replace(const char* from, const char* to, unsigned long err);
+/// "FROM: cannot set permissions; the result is in FROM", for the system's
+/// error err: the complete result could not be given its final access,
+/// and stays as it is, open to its owner alone.
+void note_access_not_given(const char* from, unsigned long err);
 
 // The run's two files.
 
@@ -117,38 +126,45 @@ const char* name_of(int fd);
 /// The descriptor is closed: it names nothing any more.
 void forget(int fd);
 
-// The host's file read twice. The steps of the array come from the header
-// as the first pass read it, and the second pass copies the header: both
-// must be the same bytes, even where another program changed them without
-// a trace in the size or the times (through a shared mapping of the file
-// whose page was already dirty). The first pass's bytes are digested as
-// they are read; the second pass digests as many again and compares. Body
-// bytes beyond them are read once, and checked by size and times only.
+// The host's file read twice, and once more before the replacement. The
+// steps of the array come from the header as the first pass read it, and
+// the second pass copies the header: both must be the same bytes, even
+// where another program changed them without a trace in the size or the
+// times (through a shared mapping of the file whose page was already
+// dirty). The first pass's bytes are digested as they are read; the second
+// pass digests every byte it reads, and compares when it has read as many
+// as the first. check_host_bytes then reads the file again as far as the
+// second pass read it and compares the whole: a byte changed after the
+// second pass read it, or before, shows there.
 
 /// A digest of a stream of bytes, however the reads split it: a multiply,
-/// xor and rotate hash over 8-byte words (a last partial word padded with
-/// zeros), and the count. Every step is a bijection of the state for a
-/// given word and of the word for a given state, so two streams that
-/// differ within one word never have the same digest; others collide with
-/// a chance of about 2^-64.
+/// xor and rotate hash over 8-byte words, in eight lanes (word k of each
+/// 64-byte block to lane k; the words of a last partial block padded with
+/// zeros), then the lanes and the count. Every step is a bijection of the
+/// lane for a given word and of the word for a given lane, and so is each
+/// step of the end, so two streams that differ within one word never have
+/// the same digest; others collide with a chance of about 2^-64.
+constexpr unsigned kDigestLanes = 8;
+constexpr std::size_t kDigestBlock = 8 * kDigestLanes;
 struct Digest {
-  uint64_t h;
-  uint64_t count;  // bytes taken
-  uint64_t word;   // the bytes of an unfinished word, the first lowest
+  uint64_t h[kDigestLanes];
+  uint64_t count;                     // bytes taken
+  unsigned char tail[kDigestBlock];  // the bytes of an unfinished block
 };
 void digest_init(Digest* d);
 void digest_add(Digest* d, const unsigned char* p, std::size_t n);
 /// The digest of the bytes taken so far; more may be added after.
 uint64_t digest_value(const Digest* d);
 
-/// What a read of fd returned: n bytes at p, or -1. For the host's file in
-/// its second pass, the bytes its first pass read must come again as they
-/// were: when they differ, or the file ends before them, the changed-file
-/// failure is noted and the read fails (-1). Otherwise n. Every
-/// implementation's sys_read ends with this.
+/// What a read of fd returned: n bytes at p, or -1. Every read of the
+/// host's file is digested here. In its second pass the bytes its first
+/// pass read must come again as they were: when they differ, or the file
+/// ends before them, the changed-file failure is noted and the read fails
+/// (-1). Otherwise n. Every implementation's sys_read ends with this, so
+/// that no byte of the host's file reaches the program undigested.
 long host_read(int fd, const void* p, long n);
-/// The host's file is read again from its start: its first pass is over.
-/// rewind_host calls this.
+/// The host's file is read again from its start: its first pass is over,
+/// or its second (check_host_bytes). rewind_host calls this.
 void host_rewound();
 /// The host's file has just been opened: its first pass begins. name_host
 /// calls this.

@@ -51,6 +51,12 @@ bool is_host(const Identity& id, const HostFile* h);
 /// is made writable first, so that its attributes neither block the run nor
 /// carry over. A directory stays and fails the run.
 bool remove_stale(const char* name, const wchar_t* w);
+/// Removes a stale file of that name as remove_stale does, then waits, as
+/// for a file held open, while the name is still taken: a program that
+/// holds the file open sharing its deletion (FILE_SHARE_DELETE) lets it be
+/// deleted, but the name stays until that program closes it. False only
+/// when remove_stale fails.
+bool remove_stale_name(const char* name, const wchar_t* w);
 /// Creates w, which must not exist, shared for reading only.
 bool create_new(const char* name, const wchar_t* w, DWORD access, DWORD attributes,
                 SECURITY_ATTRIBUTES* sa, HANDLE* out);
@@ -92,13 +98,21 @@ BOOL write_guarded(HANDLE h, const void* p, DWORD n, DWORD* put);
 DWORD result_attributes(const HostFile* h);
 /// Sets sd up with the access control list of the host's file, open as
 /// host, protected from the folder's inheritable entries, so that the
-/// result is open to exactly those the host's file is open to; when the
-/// host's list cannot be read, with a list that opens the result to its
-/// owner alone. False when not even that can be made. sd points to a copy
-/// of the list, which stays valid until the next call.
+/// result, once it is complete, is open to exactly those the host's file
+/// is open to; when the host's list cannot be read, with a list that opens
+/// the result to its owner alone. False when not even that can be made.
+/// sd points to a copy of the list, which stays valid until the next call.
 bool result_access(HANDLE host, SECURITY_DESCRIPTOR* sd);
-/// Gives the file name the owner and group of the host's file, where the
-/// user may give them (an administrator); nothing otherwise.
-void take_owner(const wchar_t* name, HANDLE host);
+/// Sets sd up with a list that opens the result to the user who runs
+/// plexar alone, protected from the folder's inheritable entries: the
+/// result's while it is written. False when it cannot be made.
+bool writer_only_access(SECURITY_DESCRIPTOR* sd);
+/// Keeps the owner and group of the host's file, open as host, for
+/// give_owner; nothing when they cannot be read.
+void keep_owner(HANDLE host);
+/// Gives the file open as h (with WRITE_OWNER) the owner and group that
+/// keep_owner kept, where the user may give them (an administrator);
+/// nothing otherwise.
+void give_owner(HANDLE h);
 
 #endif  // PLEXAR_FILES_WIN32_H_

@@ -171,7 +171,9 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
     close_file(out);
   }
   // The result may take the place only of the file it was made from, as it
-  // was when it was read.
+  // was when it was read: every byte of it read again, then its name, size
+  // and times, which also show a write during the reading.
+  if (st == st_ok && !check_host_bytes(&host)) st = st_not_read;
   if (st == st_ok && !check_host(kInput, &host)) st = st_not_read;
   close_file(host.fd);
   line_free(&j->rest);

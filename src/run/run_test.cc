@@ -172,3 +172,56 @@ TEST(Run, HeaderChangedBetweenThePassesOnMemoryFiles) {
             "opened it\n");
 }
 
+
+// A host's file whose last record lies well beyond what the first pass
+// reads ahead of the separator.
+std::string long_host() {
+  std::string h = kHost;
+  for (int k = 0; k < 100; k++) h += "10 10 20 10\r\n";
+  return h + "ch 0 20 Label\r\n";
+}
+
+TEST(Run, BodyChangedAfterTheSecondPassReadItOnMemoryFiles) {
+  // A body byte changed in place once the second pass has read it, with
+  // the size and the times as they were: the copies hold the old byte, the
+  // file the new one. The file read again before the replacement shows it,
+  // and nothing is replaced. Reads of 32 bytes keep the first pass to the
+  // header and a little more, so that the last record is read once before.
+  const char* args[] = {"plexar", "/x50", "/y30", "/m2", "/n1", nullptr};
+  static const std::string host = long_host();
+  static const std::size_t at = host.rfind("Label");
+  std::string changed = host;
+  changed.replace(at, 5, "Lab3l");
+  // The result of a run on the changed file from the start.
+  memory_files::reset();
+  memory_files::put("jwc_temp.txt", changed);
+  ASSERT_EQ(plexar_main(5, const_cast<char**>(args)), 0);
+  std::string of_changed;
+  ASSERT_TRUE(memory_files::get("jwc_temp.txt", &of_changed));
+  for (int seek : {1, 2}) {
+    memory_files::reset();
+    memory_files::limit_reads(32);
+    memory_files::put("jwc_temp.txt", host);
+    // The first seek begins the second pass, the second the reading again.
+    memory_files::on_call(memory_files::mc_seek, seek,
+                          [] { memory_files::poke("jwc_temp.txt", at, "Lab3l"); });
+    int status = plexar_main(5, const_cast<char**>(args));
+    std::string now;
+    ASSERT_TRUE(memory_files::get("jwc_temp.txt", &now));
+    EXPECT_FALSE(memory_files::exists("temp.txt")) << seek;
+    EXPECT_EQ(memory_files::open_descriptors(), 0) << seek;
+    if (seek == 1) {
+      // Changed before the second pass read it: the result is made from
+      // the file as it now is, throughout.
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(now, of_changed);
+      EXPECT_EQ(memory_files::cause_lines(), "");
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(now, changed);
+      EXPECT_EQ(memory_files::cause_lines(),
+                "plexar: jwc_temp.txt: not replaced: another program has changed it since plexar "
+                "opened it\n");
+    }
+  }
+}

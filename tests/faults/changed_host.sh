@@ -143,38 +143,101 @@ for change in same_mode an_attribute a_hard_link; do
   expect "$change between the passes" 1 "File not read" "$attributes_cause" "$host"
 done
 
-# A header byte changed between the passes through a shared mapping whose
-# page was already dirty when plexar opened the file: the size and the
-# times stay as they were, and only the bytes tell. The steps would come
-# from hp2 100 30, the copied header would say hp2 170 30.
+# mapped_change NAME HOST CHANGED AT CALLS FROM TO [FROM TO]...: HOST's
+# bytes FROM changed to TO through a shared mapping whose pages were already
+# dirty when plexar opened the file, while strace holds plexar at AT (with
+# CALLS, as traced takes them; "" for none), so that the size and the times
+# stay as they were and only the bytes tell; CHANGED is HOST with those
+# changes. The run must end with "File not read" and the changed-file line,
+# jwc_temp.txt as the other program left it.
+mapped_change() {
+  local name=$1 file=$2 changed=$3 at=$4 calls=$5 attempt i
+  shift 5
+  local pairs=("$@")
+  mapped() {
+    touch "$d.go"
+    wait "$writer_pid"
+  }
+  for attempt in 1 2 3; do
+    rm -rf "$d" "$d.out" "$d.err" "$d.go"
+    mkdir "$d"
+    cp "$file" "$d/jwc_temp.txt"
+    "$writer" "$d/jwc_temp.txt" "${pairs[0]}" "${pairs[1]}" "$d.go" "${pairs[@]:2}" >"$work/writer.out" &
+    writer_pid=$!
+    for i in $(seq 500); do
+      grep -q '^ready' "$work/writer.out" && break
+      sleep 0.01
+    done
+    traced "$at" mapped $calls
+    # The case shows the fault only if the mapped write left no trace (the
+    # system may write a dirty page back meanwhile, and the next write to it
+    # then sets the times).
+    [ "$(sed -n 's/^ready //p' "$work/writer.out")" = "$(sed -n 's/^changed //p' "$work/writer.out")" ] && break
+    echo "attempt $attempt: the mapped write changed the times: $(tr '\n' ' ' <"$work/writer.out")"
+  done
+  if [ "$(sed -n 's/^ready //p' "$work/writer.out")" != "$(sed -n 's/^changed //p' "$work/writer.out")" ]; then
+    fail "$name: the mapped write left a trace in the times three times: $(tr '\n' ' ' <"$work/writer.out")"
+    return
+  fi
+  expect "$name" 1 "File not read" "$changed_cause" "$changed"
+}
+
+# A header byte changed between the passes: the steps would come from hp2
+# 100 30, the copied header would say hp2 170 30.
 small=$work/small
 printf 'plexar mapped fixture\r\nhs 1 1 2 1 1 1 1 1 1 1 1 1 1 1 1 1\r\nlg0 ly1 lt1 lc2\r\nhp1 0 0\r\nhp2 100 30\r\n#\r\n10 10 20 10\r\nci 5 5 2.5\r\n' >"$small"
 sed 's/hp2 100 30/hp2 170 30/' "$small" >"$work/small_changed"
-mapped() {
-  touch "$d.go"
-  wait "$writer_pid"
-}
-for attempt in 1 2 3; do
-  rm -rf "$d" "$d.out" "$d.err" "$d.go"
-  mkdir "$d"
-  cp "$small" "$d/jwc_temp.txt"
-  "$writer" "$d/jwc_temp.txt" "hp2 100 30" "hp2 170 30" "$d.go" >"$work/writer.out" &
-  writer_pid=$!
-  for i in $(seq 500); do
-    grep -q '^ready' "$work/writer.out" && break
-    sleep 0.01
-  done
-  traced lseek:1 mapped
-  # The case shows the fault only if the mapped write left no trace (the
-  # system may write a dirty page back meanwhile, and the next write to it
-  # then sets the times).
-  [ "$(sed -n 's/^ready //p' "$work/writer.out")" = "$(sed -n 's/^changed //p' "$work/writer.out")" ] && break
-  echo "attempt $attempt: the mapped write changed the times: $(tr '\n' ' ' <"$work/writer.out")"
+mapped_change "a header byte changed through a shared mapping between the passes" \
+  "$small" "$work/small_changed" lseek:1 "" "hp2 100 30" "hp2 170 30"
+
+# Two body records changed during the second pass, which is held at its
+# third read: one it has read (about 400 KB in, beyond what the first pass
+# read), one it has not (near the end). The result would hold the old first
+# and the new second, matching neither file; the file read again before
+# the replacement shows the first. With one thread, and with four workers,
+# whose parser reads the body from its second read on.
+marked=$work/marked
+{
+  head -c 400000 "$host"
+  printf 'ci 1111 1111 1\r\n'
+  tail -c +400001 "$host" | head -c 7000000
+  printf 'ci 2222 2222 2\r\n'
+  tail -c +7400001 "$host"
+} >"$marked"
+sed 's/ci 1111 1111 1/ci 1119 1111 1/; s/ci 2222 2222 2/ci 2229 2222 2/' "$marked" >"$work/marked_changed"
+mapped_change "two body records changed through a shared mapping, one read, one not yet" \
+  "$marked" "$work/marked_changed" read:$((first_pass_reads + 3)) "" \
+  "ci 1111 1111 1" "ci 1119 1111 1" "ci 2222 2222 2" "ci 2229 2222 2"
+PLEXAR_THREADS=4 mapped_change \
+  "two body records changed through a shared mapping, one read, one not yet, 4 workers" \
+  "$marked" "$work/marked_changed" read:3 $((first_pass_reads + 4)) \
+  "ci 1111 1111 1" "ci 1119 1111 1" "ci 2222 2222 2" "ci 2229 2222 2"
+
+# The end of the file before its size, in the second pass or in the reading
+# again before the replacement: each of their reads that brings bytes is
+# made to bring none instead (strace), and the run must end with "File not
+# read" and the changed-file line, the host's file as it was. A read that
+# finds the end of the file anyway changes nothing.
+eof_host=$work/eof_host
+make_host "$eof_host" 1200000
+reference "$eof_host" "$work/eof_result" "${args[@]}"
+fresh_dir "$d" "$eof_host"
+(cd "$d" && exec strace -qq -o "$work/trace" -e trace=read "$plexar" "${args[@]}" >/dev/null 2>&1 </dev/null)
+reads=$(grep -c '^read(' "$work/trace")
+ended=" $(awk '/^read\(/ { n++; if (/ = 0$/) printf "%d ", n }' "$work/trace")"
+for ((n = first_pass_reads + 1; n <= reads; n++)); do
+  fresh_dir "$d" "$eof_host"
+  (cd "$d" && exec strace -qq -o /dev/null -e trace=read -e inject=read:retval=0:when=$n \
+    "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null)
+  status=$?
+  if [ "${ended#* $n }" != "$ended" ]; then
+    verdict "read $n of $reads, which finds the end anyway, made to find it" \
+      "$(succeeded "$d" "$work/eof_result")"
+  else
+    expect "read $n of $reads made to find the end of the file" 1 "File not read" "$changed_cause" \
+      "$eof_host"
+  fi
 done
-[ "$(sed -n 's/^ready //p' "$work/writer.out")" = "$(sed -n 's/^changed //p' "$work/writer.out")" ] ||
-  fail "the mapped write left a trace in the times three times: $(tr '\n' ' ' <"$work/writer.out")"
-expect "a header byte changed through a shared mapping between the passes" 1 "File not read" \
-  "$changed_cause" "$work/small_changed"
 
 # The directory removed, with both files, just before the rename: the
 # replacement fails, and the line does not say that the result is in

@@ -37,8 +37,21 @@ rm -rf "$probe" "$work/probe.log"
 # it. A file that is only read loses nothing when its close fails; an owner
 # or an extended attribute that the system refuses is done without; a
 # directory that cannot be locked at all stops the run before it touches
-# anything.
-outcome() {  # outcome KIND NAME
+# anything. temp.txt, written by its owner alone, is opened again for
+# reading once it is complete and synced, to be given its final access
+# just before the rename: a fault there leaves the complete result in
+# temp.txt, open to its owner alone.
+outcome() {  # outcome KIND NAME ACCESS
+  case "$1 $2 $3" in
+    "open temp.txt read" | "fchmod temp.txt read")
+      echo "255||plexar: temp.txt: cannot set permissions: "
+      return
+      ;;
+    "close temp.txt read")
+      echo "0||"
+      return
+      ;;
+  esac
   case "$1 $2" in
     "open .") echo "1|File not open|plexar: .: cannot open: " ;;
     "flock .") echo "1|File not open|plexar: .: cannot lock: " ;;
@@ -58,9 +71,9 @@ outcome() {  # outcome KIND NAME
 
 # The outcome of a run from its fault log: the first fault that matters.
 expected() {  # expected LOG
-  local kind name o
-  while read -r kind name; do
-    o=$(outcome "$kind" "$name")
+  local kind name access o
+  while read -r kind name access; do
+    o=$(outcome "$kind" "$name" "$access")
     if [ "${o%%|*}" != 0 ]; then
       echo "$o"
       return

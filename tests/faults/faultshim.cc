@@ -3,7 +3,10 @@
 //
 //   PLEXAR_FAULT=KIND:N:ERRNO:MODE   for example write:3:ENOSPC:always
 //   PLEXAR_FAULT_LOG=FILE            each fault that fires appends a line
-//                                    "KIND NAME" (NAME: the file concerned)
+//                                    "KIND NAME ACCESS" (NAME: the file
+//                                    concerned; ACCESS: "read" or "write",
+//                                    how it was opened, for the calls on a
+//                                    descriptor and for opens)
 //
 // KIND is open, read, write, short, fsync, close, rename, fchmod, lseek,
 // flock, fchown, xattr (setting an extended attribute) or alloc (malloc,
@@ -54,7 +57,8 @@ struct Plan {
 Plan plan;
 
 constexpr int kFds = 1024;
-char names[kFds][64];  // the name each tracked descriptor was opened with
+char names[kFds][72];  // the name each tracked descriptor was opened
+                       // with, and how: "NAME read" or "NAME write"
 bool tracked[kFds];
 
 template <typename F>
@@ -131,10 +135,12 @@ bool ours(int fd) { return fd >= 0 && fd < kFds && tracked[fd]; }
 
 const char* name_of(int fd) { return ours(fd) ? names[fd] : "?"; }
 
-void track(int fd, const char* path) {
+const char* access_of(int flags) { return (flags & O_ACCMODE) == O_RDONLY ? "read" : "write"; }
+
+void track(int fd, const char* path, int flags) {
   if (fd < 0 || fd >= kFds) return;
   tracked[fd] = true;
-  std::snprintf(names[fd], sizeof names[fd], "%s", path);
+  std::snprintf(names[fd], sizeof names[fd], "%.63s %s", path, access_of(flags));
 }
 
 int fail(const char* kind, const char* name) {
@@ -144,10 +150,14 @@ int fail(const char* kind, const char* name) {
 }
 
 int do_open(const char* fn, bool at, int dirfd, const char* path, int flags, mode_t mode) {
-  if (strike(k_open)) return fail("open", path);
+  if (strike(k_open)) {
+    char what[72];
+    std::snprintf(what, sizeof what, "%.63s %s", path, access_of(flags));
+    return fail("open", what);
+  }
   int fd = at ? real<openat_fn>(fn)(dirfd, path, flags, mode)
               : real<open_fn>(fn)(path, flags, mode);
-  track(fd, path);
+  track(fd, path, flags);
   return fd;
 }
 
@@ -243,7 +253,7 @@ int fdatasync(int fd) {
 int close(int fd) {
   bool was = ours(fd);
   bool hit = was && strike(k_close);
-  char name[64];
+  char name[72];
   std::snprintf(name, sizeof name, "%s", name_of(fd));
   if (was) tracked[fd] = false;
   // Like the kernel, a failed close still releases the descriptor.

@@ -69,21 +69,24 @@ try "a dangling link" 1 "File not open" "link_to $outside/missing" "still_link $
   "plexar: jwc_temp.txt: cannot open: No such file or directory"
 
 # A link to a regular file: read through, then the link itself is replaced
-# by the result, and the file it pointed to keeps the host's content.
+# by the result, and the file it pointed to keeps the host's content. The
+# result has the target's mode when the target is beside it, and its
+# owner's part alone when it is elsewhere (metadata.sh tries who can read
+# it).
 link_file() {
   cp "$host" "$1"
   chmod 604 "$1"
   ln -s "$1" "$d/jwc_temp.txt"
 }
-link_replaced() {
+link_replaced() {  # link_replaced TARGET MODE
   [ -L "$d/jwc_temp.txt" ] && echo "jwc_temp.txt is still a link"
   is_result "$d/jwc_temp.txt"
   is_host "$1"
-  [ "$(file_mode "$d/jwc_temp.txt")" = 604 ] || echo "mode $(file_mode "$d/jwc_temp.txt"), not the target's 604"
+  [ "$(file_mode "$d/jwc_temp.txt")" = "$2" ] || echo "mode $(file_mode "$d/jwc_temp.txt"), not $2"
   no_temp
 }
-try "a link to a file beside it" 0 "" "link_file $d/host.txt" "link_replaced $d/host.txt"
-try "a link to a file elsewhere" 0 "" "link_file $outside/host.txt" "link_replaced $outside/host.txt"
+try "a link to a file beside it" 0 "" "link_file $d/host.txt" "link_replaced $d/host.txt 604"
+try "a link to a file elsewhere" 0 "" "link_file $outside/host.txt" "link_replaced $outside/host.txt 600"
 
 # Whatever an earlier run left as temp.txt goes, without being written
 # through; only a directory stops the run.

@@ -1,16 +1,16 @@
 // A writer that changes a file through a shared mapping without a trace in
-// its size or times, for the test of the second pass's check:
+// its size or times, for the tests of the checks of what plexar read:
 //
-//   plexar_mapped_writer FILE FROM TO GO
+//   plexar_mapped_writer FILE FROM TO GO [FROM TO]...
 //
 // maps FILE shared and writes to each of its pages at once, so that they
 // are dirty and writable before anyone else opens the file (those first
 // writes are what set the file's times); prints "ready" and the file's size,
 // modification and change times; waits until the file GO exists; then
-// writes TO over the first occurrence of FROM (as many bytes) through the
-// mapping, which no longer touches the times while the pages stay dirty;
-// and prints the size and times again. Status 0 when it changed the bytes,
-// 1 otherwise.
+// writes each TO over the first occurrence of its FROM (as many bytes)
+// through the mapping, which no longer touches the times while the pages
+// stay dirty; and prints the size and times again. Status 0 when it changed
+// the bytes, 1 otherwise.
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -38,8 +38,12 @@ void print_state(const char* when, int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 5 || std::strlen(argv[2]) != std::strlen(argv[3])) {
-    std::fputs("usage: plexar_mapped_writer FILE FROM TO GO (FROM and TO of one length)\n",
+  bool usable = argc >= 5 && argc % 2 == 1;
+  for (int k = 2; usable && k < argc; k += k == 2 ? 3 : 2)
+    usable = std::strlen(argv[k]) == std::strlen(argv[k + 1]);
+  if (!usable) {
+    std::fputs("usage: plexar_mapped_writer FILE FROM TO GO [FROM TO]... (each FROM and its TO of "
+               "one length)\n",
                stderr);
     return 2;
   }
@@ -64,13 +68,15 @@ int main(int argc, char** argv) {
   print_state("ready", fd);
   struct timespec pause = {0, 2000000};
   while (access(argv[4], F_OK) != 0) nanosleep(&pause, nullptr);
-  std::size_t n = std::strlen(argv[2]);
-  char* at = static_cast<char*>(memmem(p, size, argv[2], n));
-  if (at == nullptr) {
-    std::fprintf(stderr, "plexar_mapped_writer: %s not in %s\n", argv[2], argv[1]);
-    return 1;
+  for (int k = 2; k < argc; k += k == 2 ? 3 : 2) {
+    std::size_t n = std::strlen(argv[k]);
+    char* at = static_cast<char*>(memmem(p, size, argv[k], n));
+    if (at == nullptr) {
+      std::fprintf(stderr, "plexar_mapped_writer: %s not in %s\n", argv[k], argv[1]);
+      return 1;
+    }
+    std::memcpy(at, argv[k + 1], n);
   }
-  std::memcpy(at, argv[3], n);
   print_state("changed", fd);
   munmap(p, size);
   close(fd);

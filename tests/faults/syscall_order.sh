@@ -4,10 +4,13 @@
 # jwc_temp.txt is opened, jwc_temp.txt opened once and read in both passes
 # (a seek back to its start, no second open by name), temp.txt created
 # afresh open to nobody (mode 0 in the creating call), the access list a
-# default ACL would give it removed and then the host's permission bits
-# set, all before its first write, every write to it, fsync of it, close,
-# one rename over jwc_temp.txt, then fsync
-# of the locked directory, and the lock let go only after that.
+# default ACL would give it removed and then its owner's read and write
+# alone (0600) set, all before its first write, every write to it, fsync
+# of it, close, then jwc_temp.txt read again from its start, then
+# temp.txt opened again for reading, without following
+# a link, and given the host's permission bits, then one rename over
+# jwc_temp.txt, then fsync of the locked directory, and the lock let go
+# only after that.
 # jwc_temp.txt is only ever opened for reading, and never removed or
 # truncated.
 #
@@ -20,7 +23,7 @@ strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 # The leak checker cannot run under a tracer.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-calls=open,openat,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod,fremovexattr
+calls=open,openat,read,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod,fremovexattr
 
 # check NAME HOST ARGS...: one traced run, every property reported.
 check() {
@@ -55,16 +58,25 @@ dfd != "" && /^flock\(/ && fd($0) == dfd && /LOCK_EX/ && / = 0$/ && !locked { lo
   if ($0 ~ / = [0-9]+$/) jfd = ret($0)
   next
 }
-jfd != "" && /^lseek\(/ && fd($0) == jfd && /, 0, SEEK_SET\)/ && / = 0$/ { rewound = NR }
+jfd != "" && /^lseek\(/ && fd($0) == jfd && /, 0, SEEK_SET\)/ && / = 0$/ {
+  if (!rewound) rewound = NR; else if (!checked) checked = NR
+}
+jfd != "" && checked && /^read\(/ && fd($0) == jfd { reread = NR }
 /^(unlink|unlinkat|truncate)\(.*"jwc_temp\.txt"/ { bad_change = $0 }
-/^open.*"temp\.txt"/ && / = [0-9]+$/ {
-  if ($0 ~ /O_CREAT/ && $0 ~ /O_EXCL/) excl = 1
+/^open.*"temp\.txt"/ && /O_CREAT/ && / = [0-9]+$/ {
+  if ($0 ~ /O_EXCL/) excl = 1
   cmode = $0; sub(/.*, /, "", cmode); sub(/\).*/, "", cmode)
   tfd = ret($0); topen = NR; next
 }
+/^open.*"temp\.txt"/ && $0 !~ /O_CREAT/ && / = [0-9]+$/ {
+  if ($0 ~ /O_RDONLY/ && $0 ~ /O_NOFOLLOW/) { afd = ret($0); aopen = NR } else bad_reopen = $0
+  next
+}
 tfd != "" && /^fremovexattr\(/ && fd($0) == tfd && /system\.posix_acl_access/ && !dropped { dropped = NR }
-tfd != "" && /^fchmod\(/ && fd($0) == tfd && /, 0640\)/ && / = 0$/ && !chmodded { chmodded = NR }
-tfd != "" && /^fchmod\(/ && fd($0) == tfd && $0 !~ /, 0640\)/ { bad_chmod = $0 }
+tfd != "" && /^fchmod\(/ && fd($0) == tfd && /, 0600\)/ && / = 0$/ && !chmodded { chmodded = NR }
+tfd != "" && /^fchmod\(/ && fd($0) == tfd && $0 !~ /, 0600\)/ { bad_chmod = $0 }
+afd != "" && /^fchmod\(/ && fd($0) == afd && /, 0640\)/ && / = 0$/ { given = NR }
+afd != "" && /^close\(/ && fd($0) == afd { afd = "" }
 tfd != "" && /^write\(/ && fd($0) == tfd { nwrite++; lastw = NR; if (!firstw) firstw = NR; if (tsync) late = $0 }
 tfd != "" && /^f(data)?sync\(/ && fd($0) == tfd && / = 0$/ { tsync = NR }
 tfd != "" && /^close\(/ && fd($0) == tfd { tclose = NR; tclose_ok = / = 0$/; tfd = "" }
@@ -78,8 +90,11 @@ END {
   report("jwc_temp.txt never removed or truncated", bad_change == "", bad_change)
   report("temp.txt created afresh (O_CREAT|O_EXCL)", excl, "no exclusive create")
   report("temp.txt created open to nobody", cmode == "000", "mode " cmode)
-  report("the access list a default ACL gives temp.txt removed, then the host's bits 0640 set, before its first write", dropped > topen && chmodded > dropped && firstw > chmodded, "removal at line " dropped ", fchmod at " chmodded ", first write at " firstw)
-  report("no other bits set on temp.txt", bad_chmod == "", bad_chmod)
+  report("jwc_temp.txt read again from its start after temp.txt is closed, before temp.txt is given its access", checked > tclose && reread > checked && aopen > reread, "seek at line " checked ", last read at " reread)
+  report("the access list a default ACL gives temp.txt removed, then its owner's 0600 alone set, before its first write", dropped > topen && chmodded > dropped && firstw > chmodded, "removal at line " dropped ", fchmod at " chmodded ", first write at " firstw)
+  report("no other bits set on temp.txt while it is written", bad_chmod == "", bad_chmod)
+  report("temp.txt opened again only for reading, without following a link", bad_reopen == "", bad_reopen)
+  report("the host's bits 0640 given to temp.txt after its close, through a descriptor opened again, before the rename", aopen > tclose && given > aopen && ren > given, "open again at line " aopen ", fchmod at " given ", rename at " ren)
   report("temp.txt written", nwrite > 0, "no write to it")
   report("no write to temp.txt after its fsync", late == "", late)
   report("fsync of temp.txt after its last write", tsync > lastw, "no fsync after line " lastw)

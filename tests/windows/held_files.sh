@@ -6,7 +6,9 @@
 # complete result; held for a minute, it gives up after 10 s of waiting,
 # within 15 s in all, with the cause on standard error and the host's file
 # untouched (255 with the result in temp.txt, or 1 when jwc_temp.txt could
-# not even be opened). A stale temp.txt held for 1.5 s is waited for too.
+# not even be opened). A stale temp.txt held for 1.5 s is waited for too,
+# and so is one held by a program that shares its deletion, whose name
+# stays taken after it has been deleted.
 #
 #   held_files.sh E2E_DIR HOLD PLEXAR [EMULATOR...]
 set -u
@@ -15,7 +17,7 @@ set -u
 
 result=$fixture/expect.jwc_temp.txt
 
-for mode in scan lock; do
+for mode in scan lock deletable; do
   # Held for 1.5 s from the start of the run: waited for.
   fresh "$mode-short"
   if held "$mode" jwc_temp.txt 1500; then
@@ -32,8 +34,9 @@ for mode in scan lock; do
   if held "$mode" jwc_temp.txt 60000; then
     run
     echo "$mode, held for a minute: status $status after $took ms"
-    if [ "$mode" = scan ]; then
-      # Read alongside the scanner; only the replacement has to wait.
+    if [ "$mode" != lock ]; then
+      # Read alongside the scanner or the program that shares deletion;
+      # only the replacement has to wait.
       why=$(ended_with "$dir" 255 "" \
         "plexar: cannot replace jwc_temp.txt with temp.txt: Access denied; the result is in temp.txt")
       cmp -s "$dir/temp.txt" "$result" || why="$why; temp.txt is not the complete result"
@@ -48,14 +51,33 @@ for mode in scan lock; do
   fi
 done
 
-# A stale temp.txt that a scanner holds: its removal waits.
-fresh stale
+# A stale temp.txt held for 1.5 s: its removal waits for a scanner. A
+# program that shares the file's deletion lets it be deleted at once, but
+# the name stays taken until that program closes the file; the creation
+# waits for that. Held for a minute in that way, it is given up after 10 s
+# of waiting, with the cause and the host's file untouched.
+for mode in scan deletable; do
+  fresh "stale-$mode"
+  printf 'stale\r\n' >"$dir/temp.txt"
+  if held "$mode" temp.txt 1500; then
+    run
+    echo "stale temp.txt, $mode, held for 1.5 s: status $status after $took ms"
+    why=$(succeeded "$dir" "$result")
+    [ "$took" -ge 1000 ] || why="$why; done after $took ms, while it was still held"
+    verdict "a stale temp.txt, $mode, held for 1.5 s" "$why"
+    wait "$holder"
+  fi
+done
+fresh deletable-long
 printf 'stale\r\n' >"$dir/temp.txt"
-if held scan temp.txt 1500; then
+if held deletable temp.txt 60000; then
   run
-  echo "stale temp.txt held for 1.5 s: status $status after $took ms"
-  verdict "a stale temp.txt held for 1.5 s" "$(succeeded "$dir" "$result")"
-  wait "$holder"
+  echo "stale temp.txt held sharing its deletion for a minute: status $status after $took ms"
+  why=$(ended_with "$dir" 1 "File not open" "plexar: temp.txt: cannot create: File exists")
+  cmp -s "$dir/jwc_temp.txt" "$fixture/jwc_temp.txt" || why="$why; jwc_temp.txt changed"
+  [ "$took" -ge 9500 ] && [ "$took" -lt 15000 ] || why="$why; gave up after $took ms"
+  verdict "a stale temp.txt held sharing its deletion for a minute" "$why"
+  released temp.txt
 fi
 
 summary

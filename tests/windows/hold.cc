@@ -5,6 +5,12 @@
 //   plexar_hold scan FILE [MS]    opens FILE for reading, sharing only reads,
 //                                 as a virus scanner or an indexer does
 //   plexar_hold lock FILE [MS]    opens FILE with no sharing at all
+//   plexar_hold deletable FILE [MS]
+//                                 opens FILE for reading, sharing reads and
+//                                 its deletion (FILE_SHARE_DELETE), as some
+//                                 scanners and sync clients do: it can be
+//                                 deleted meanwhile, but its name stays
+//                                 until the helper closes it
 //   plexar_hold exchange [MS]     takes plexar's own lock on the exchange of
 //                                 the current directory
 //   plexar_hold readonly FILE     sets FILE's read-only attribute and ends
@@ -14,6 +20,8 @@
 //                                 list as SDDL, or sets the access list
 //   plexar_hold access FILE       prints as SDDL the access list that
 //                                 plexar gives a result made from FILE
+//   plexar_hold writing           prints as SDDL the access list that
+//                                 temp.txt has while plexar writes it
 //   plexar_hold rewrite FILE WHEN FROM
 //                                 once the file WHEN holds bytes, writes
 //                                 FILE over in place with the bytes of FROM
@@ -26,7 +34,8 @@
 //                                 system does (Wine cannot send these)
 //   plexar_hold crash             dies of an access violation
 //
-// open, scan, lock and exchange create FILE.held (exchange: exchange.held)
+// open, scan, lock, deletable and exchange create FILE.held (exchange:
+// exchange.held)
 // once they hold it and keep it until FILE.release appears or MS
 // milliseconds (default a minute) have passed. crash runs with the
 // program's own process set-up, so it must end with status 70 at once.
@@ -124,6 +133,19 @@ int print_result_access(const char* name) {
   if (!ok || !ConvertSecurityDescriptorToStringSecurityDescriptorA(&sd, SDDL_REVISION_1,
                                                                    DACL_SECURITY_INFORMATION,
                                                                    &text, nullptr))
+    return 1;
+  std::printf("%s\n", text);
+  LocalFree(text);
+  return 0;
+}
+
+int print_writing_access() {
+  SECURITY_DESCRIPTOR sd;
+  LPSTR text = nullptr;
+  if (!writer_only_access(&sd) ||
+      !ConvertSecurityDescriptorToStringSecurityDescriptorA(&sd, SDDL_REVISION_1,
+                                                            DACL_SECURITY_INFORMATION, &text,
+                                                            nullptr))
     return 1;
   std::printf("%s\n", text);
   LocalFree(text);
@@ -248,6 +270,8 @@ int main(int argc, char** argv) {
     return hold(argv[2], FILE_SHARE_READ, ms_arg(argc, argv, 3));
   if ((argc == 3 || argc == 4) && std::strcmp(what, "lock") == 0)
     return hold(argv[2], 0, ms_arg(argc, argv, 3));
+  if ((argc == 3 || argc == 4) && std::strcmp(what, "deletable") == 0)
+    return hold(argv[2], FILE_SHARE_READ | FILE_SHARE_DELETE, ms_arg(argc, argv, 3));
   if ((argc == 2 || argc == 3) && std::strcmp(what, "exchange") == 0)
     return exchange(ms_arg(argc, argv, 2));
   if (argc == 3 && std::strcmp(what, "readonly") == 0)
@@ -267,6 +291,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(what, "sd") == 0) return print_sd(argv[2]);
   if (argc == 4 && std::strcmp(what, "sd") == 0) return set_sd(argv[2], argv[3]);
   if (argc == 3 && std::strcmp(what, "access") == 0) return print_result_access(argv[2]);
+  if (argc == 2 && std::strcmp(what, "writing") == 0) return print_writing_access();
   if (argc == 5 && std::strcmp(what, "rewrite") == 0) return rewrite(argv[2], argv[3], argv[4]);
   if (argc >= 5 && std::strcmp(what, "event") == 0) return run_with_event(argv, argc);
   std::fputs("usage: see hold.cc\n", stderr);
