@@ -28,12 +28,6 @@ int exit_status_of(Status st);
 /// One implementation per platform.
 void process_setup();
 
-/// POSIX: the C library may take the signals it keeps for itself when the
-/// first thread starts (glibc: 33); those that process_setup gave the
-/// program's handler get it back, so that they end the program as before.
-/// Called once the body's threads are started. Windows: nothing.
-void keep_signals_after_threads();
-
 /// The exit statuses of this platform, the last part of the usage text.
 extern const char kUsageExitStatus[];
 

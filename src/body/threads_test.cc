@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "body/threads.h"
 #include "exchange/fpfaults.h"
-#include "run/threads.h"
 
 namespace {
 

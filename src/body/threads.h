@@ -6,8 +6,8 @@
 // of it. The threads, the lock and the signals are the system's own
 // objects, made and used without any memory of the program's: where that
 // runs out, a thread is not started, and nothing else fails.
-#ifndef PLEXAR_RUN_THREADS_H_
-#define PLEXAR_RUN_THREADS_H_
+#ifndef PLEXAR_BODY_THREADS_H_
+#define PLEXAR_BODY_THREADS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -56,4 +56,4 @@ void raise_body_all(int s);
 /// What a thread that start_thread starts runs.
 void thread_entry(void (*fn)(void*), void* arg);
 
-#endif  // PLEXAR_RUN_THREADS_H_
+#endif  // PLEXAR_BODY_THREADS_H_

@@ -1,6 +1,6 @@
 // How many workers the body rewrite of a run gets.
 
-#include "run/threads.h"
+#include "body/threads.h"
 
 #include "exchange/fpfaults.h"
 
