@@ -73,6 +73,7 @@ double to_double(ld v, ModelEnd* f) {
 
 std::string data_of(const std::string& host) {
   std::string d;
+  d.reserve(host.size());
   for (char c : host) {
     if (c == '\x1a') break;
     if (c != '\r') d.push_back(c);
@@ -373,24 +374,25 @@ ModelEnd copies(Job* j, bool positioned, const std::string& prefix, const std::s
         double y2 = positioned ? 0.0 : to_double(add(yf, j->y2f, &f), &f);
         if (std::isnan(x1) || std::isnan(y1) || std::isnan(x2) || std::isnan(y2)) f = me_domain;
         if (f != me_ok) return f;
-        std::string line;
+        std::string* out = &j->out;
         if (positioned) {
-          line = prefix + " ";
-          put_number(&line, x1);
-          line += " ";
-          put_number(&line, y1);
-          line += " " + rest;
+          *out += prefix;
+          *out += ' ';
+          put_number(out, x1);
+          *out += " ";
+          put_number(out, y1);
+          *out += ' ';
+          *out += rest;
         } else {
-          put_number(&line, x1);
-          line += " ";
-          put_number(&line, y1);
-          line += " ";
-          put_number(&line, x2);
-          line += " ";
-          put_number(&line, y2);
-          line += "\n";
+          put_number(out, x1);
+          *out += " ";
+          put_number(out, y1);
+          *out += " ";
+          put_number(out, x2);
+          *out += " ";
+          put_number(out, y2);
+          *out += "\n";
         }
-        j->out += line;
       }
       xf = to_float(add(xf, j->xp4f, &f), &f);
       if (f != me_ok) return f;
@@ -439,13 +441,14 @@ ModelEnd rewrite(Job* j, In* in, const std::string& t) {
 
 std::string crlf(const std::string& s) {
   std::string r;
-  for (char c : s) {
-    if (c == '\n') r += '\r';
-    r += c;
+  r.reserve(s.size() + s.size() / 8);
+  for (std::size_t at = 0;;) {
+    std::size_t lf = s.find('\n', at);
+    if (lf == std::string::npos) return r.append(s, at, std::string::npos);
+    r.append(s, at, lf - at).append("\r\n");
+    at = lf + 1;
   }
-  return r;
 }
-
 }  // namespace
 
 ModelRun model_copy_job(const std::string& host, double hixf, double hiyf, int16_t noxi,

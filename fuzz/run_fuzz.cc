@@ -13,8 +13,9 @@
 //   2  what goes wrong, for half of the inputs: the Nth call of a kind
 //      fails, or another program
 //      changes the host's file, puts a file of its own in place of temp.txt
-//      or puts a new host's file in place while the run reads it; for a
-//      quarter of them, the body's threads (PLEXAR_THREADS 2 or 4)
+//      or puts a new host's file in place while the run reads it; for an
+//      eighth of all, the body's threads (PLEXAR_THREADS 2 or 4, as the top
+//      bit of the next byte says)
 //   3  N
 //   4  the error, once or from then on; what one read brings and one write
 //      takes
@@ -379,23 +380,43 @@ void show_difference(const std::string& got, const std::string& want) {
                at, got.size(), want.size(), line(got).c_str(), line(want).c_str());
 }
 
+// The model's run of an input, made when a check first needs it: a run
+// that fails before it reads needs none.
+struct LazyModel {
+  const std::string* host;
+  const Options* o;
+  bool made;
+  ModelRun run;
+
+  const ModelRun& get() {
+    if (!made) run = model_copy_job(*host, o->hixf, o->hiyf, o->noxi, o->noyi);
+    made = true;
+    return run;
+  }
+};
+
 // The run against the model of the copy job: its result or its temp.txt
 // after a fault byte for byte, its fault, its missing separator. Any other
 // way out needs a failure or another program at work.
-void check_model(const Setup& s, const Result& r, const ModelRun& m) {
+void check_model(const Setup& s, const Result& r, LazyModel* model) {
   if (!r.touched) return;
   const Promise& p = promise_of(s, r);
-  if (p.replaced || p.temp == t_result) {
+  const bool undisturbed = r.failed == memory_files::mc_count && !r.meddled;
+  const bool result = p.replaced || p.temp == t_result;
+  const bool no_separator = p.msg != nullptr && std::strcmp(p.msg, "No separator line\n") == 0;
+  if (!result && !p.on_stderr && !no_separator) {
+    if (s.special == sp_none && undisturbed) fail("a way out that neither the model nor a failure has", s, r);
+    return;
+  }
+  const ModelRun& m = model->get();
+  if (result) {
     if (m.end != me_ok) fail("a result where the model of the job has none", s, r);
     const std::string& got = p.replaced ? r.host : r.temp;
     if (got != m.out) {
       show_difference(got, m.out);
       fail("the result is not the model's", s, r);
     }
-    return;
-  }
-  const bool undisturbed = r.failed == memory_files::mc_count && !r.meddled;
-  if (p.on_stderr) {
+  } else if (p.on_stderr) {
     static const char* const kFaults[] = {nullptr, nullptr, "Floating point error: Domain.\n",
                                           "Floating point error: Divide by 0.\n",
                                           "Floating point error: Overflow.\n"};
@@ -408,13 +429,9 @@ void check_model(const Setup& s, const Result& r, const ModelRun& m) {
     }
     if (!m.in_body && r.have_temp && !(s.stale_temp && r.temp == kStale))
       fail("a temp.txt made before the fault", s, r);
-    return;
+  } else if (m.end != me_no_separator) {
+    fail("no separator line, but the model of the job has one", s, r);
   }
-  if (p.msg != nullptr && std::strcmp(p.msg, "No separator line\n") == 0) {
-    if (m.end != me_no_separator) fail("no separator line, but the model of the job has one", s, r);
-    return;
-  }
-  if (s.special == sp_none && undisturbed) fail("a way out that neither the model nor a failure has", s, r);
 }
 
 const char* failure_message(Call c) {
@@ -575,10 +592,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   s.nth = 1 + static_cast<int>(many ? nth % 64 : nth % 3);
   s.err = kErrors[how & 7];
   s.from_then_on = (how & 8) != 0;
-  static char* const kThreads[8] = {kThreadsDefault, kThreadsDefault, kThreadsDefault,
-                                    kThreadsDefault, kThreadsDefault, kThreadsDefault,
-                                    kThreads2, kThreads4};
-  s.threads = kThreads[what >> 5];
+  // A threaded run costs four or five of the others (the threads and their
+  // buffers): an eighth of the inputs.
+  s.threads = what >> 5 != 7 ? kThreadsDefault : (nth & 0x80) != 0 ? kThreads4 : kThreads2;
   s.read_limit = kReadLimits[(how >> 4) & 3];
   s.write_limit = kWriteLimits[(how >> 6) & 3];
   s.host = generated ? gen::exchange(&in) : in.take(in.n);
@@ -639,17 +655,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (trace) std::fprintf(stderr, "clean %d [%s] causes [%s] host %zu %s\n", clean.status, clean.out.c_str(), clean.causes.c_str(), s.host.size(), s.threads);
   check_promise(s, clean);
   check_setup(s, clean);
-  ModelRun model{me_ok, false, std::string()};
-  if (to_run) {
-    model = model_copy_job(s.host, o.hixf, o.hiyf, o.noxi, o.noyi);
-    check_model(s, clean, model);
-  }
+  LazyModel model{&s.host, &o, false, ModelRun()};
+  if (to_run) check_model(s, clean, &model);
   if (s.fail_call != memory_files::mc_count || s.meddle != md_none) {
     const Result r = run(s, true);
     if (trace) std::fprintf(stderr, "fault %d [%s] causes [%s] failed %s\n", r.status, r.out.c_str(), r.causes.c_str(), memory_files::call_name(r.failed));
     check_promise(s, r);
     check_against_clean(s, clean, r);
-    if (to_run) check_model(s, r, model);
+    if (to_run) check_model(s, r, &model);
   }
   // Nothing kept from one input to the next: libFuzzer takes more
   // allocations than frees for a leak and looks for one.
