@@ -35,7 +35,7 @@ for d in "$root"/src/*/; do modules+=("${d%/}"); done
 # benchmark mains, the table generator, the test helpers and the files in
 # memory that stand in for the system's), and the process set-up, which
 # the fuzz targets do not run.
-ignore='((_test|_sweep|_bench|_gen|_testing)\.(cc|h)|/memory[^/]*\.(cc|h)|process_posix\.cc|process_win32\.cc)$'
+ignore='((_test|_sweep|_bench|_gen|_testing)\.(cc|h)|/memory/[^/]*|process_posix\.cc|process_win32\.cc)$'
 report() {
   llvm-cov report "${objects[@]}" -instr-profile="$out/corpus.profdata" \
     -ignore-filename-regex="$ignore" "$@"

@@ -8,7 +8,8 @@
 #include "grid/grid.h"
 
 Status rewrite_body(CopyJob* job, const char* asked, long long input_bytes) {
-  const int workers = body_workers(asked, input_bytes, job->noxi, job->noyi);
+  const int workers =
+      body_workers(asked, estimated_output(input_bytes, job->noxi, job->noyi), usable_cores());
   job->k = 0;
   Status st = st_ok;
   bool ran = false;

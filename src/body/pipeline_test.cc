@@ -8,10 +8,10 @@
 #include "body/pipeline.h"
 #include "console/console.h"
 #include "exchange/exchange_testing.h"
-#include "files/memory.h"
+#include "files/memory/memory.h"
 #include "files/shared.h"
 #include "grid/grid.h"
-#include "grid/job.h"
+#include "run/job.h"
 
 namespace {
 
