@@ -90,11 +90,13 @@ fuzz:
 	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_TIME) $(FUZZ_TARGETS)
 
 # Line coverage of every module of src/ by the committed fuzz corpus: the
-# replay programs built with clang's source-based coverage.
+# replay programs built with clang's source-based coverage. The counters are
+# added to atomically: the body's threads run the same lines at once, and a
+# lost count makes a line's count, taken as a difference, wrap around.
 .PHONY: fuzz-coverage
 fuzz-coverage:
 	cmake -S . -B build-cov -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DPLEXAR_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping"
+	  -DPLEXAR_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping -fprofile-update=atomic"
 	cmake --build build-cov -j $(JOBS) --target fuzz_replays
 	bash fuzz/coverage.sh build-cov
 
