@@ -5,10 +5,13 @@
 #               against plexar.exe under Wine (tests/windows/run.sh), or a
 #               clear SKIP line when MinGW-w64 or Wine is missing
 #   make test-asan  the same in build-asan, under ASan and UBSan
-#   make test-tsan  the unit tests and the test of the thread counts in
-#               build-tsan, under the thread sanitizer
-#   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds (clang)
+#   make test-tsan  the unit tests, the test of the thread counts and the
+#               fuzz replays in build-tsan, under the thread sanitizer
+#   make fuzz   runs each libFuzzer target for FUZZ_TIME seconds (clang), or
+#               those FUZZ_TARGETS names
 #   make fuzz-coverage  line coverage of the modules by the fuzz corpus
+#   make fuzz-plants  plants three faults in the copies, one at a time, in a
+#               copy of the tree: the run corpus's replay must catch each
 #   make picture  draws the worked example of examples/ into docs/example.svg
 #   make man    makes the manual page docs/plexar.1 (the README's tables in it)
 # A suite that runs no test at all fails.
@@ -79,8 +82,10 @@ test-asan:
 	cmake --build build-asan -j $(JOBS)
 	ctest --test-dir build-asan --output-on-failure --no-tests=error -j $(JOBS)
 
-# The unit tests and the test of the thread counts (tests/threads/), built
-# with the thread sanitizer; any report fails the test it happens in.
+# The unit tests, the test of the thread counts (tests/threads/) and the fuzz
+# replays, whose run target rewrites part of its inputs on the body's
+# threads, built with the thread sanitizer; any report fails the test it
+# happens in.
 TSAN_FLAGS = -fsanitize=thread -fno-omit-frame-pointer
 export TSAN_OPTIONS ?= halt_on_error=1:abort_on_error=1:second_deadlock_stack=1
 .PHONY: test-tsan
@@ -88,7 +93,7 @@ test-tsan:
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLEXAR_TESTS=ON \
 	  -DPLEXAR_LIBFUZZER=OFF "-DCMAKE_CXX_FLAGS=$(TSAN_FLAGS)"
 	cmake --build build-tsan -j $(JOBS)
-	ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS) -L 'unit|threads'
+	ctest --test-dir build-tsan --output-on-failure --no-tests=error -j $(JOBS) -L 'unit|threads|fuzz'
 
 # The fuzz targets as libFuzzer binaries (clang), run one after another for
 # FUZZ_TIME seconds each from their committed corpora. Edges only, without
@@ -101,14 +106,24 @@ FUZZ_FLAGS = -fsanitize=fuzzer-no-link -fno-sanitize-coverage=trace-cmp
 fuzz:
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 	  -DPLEXAR_TESTS=OFF -DPLEXAR_LIBFUZZER=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS) $(SAN_FLAGS)"
-	cmake --build build-fuzz -j $(JOBS) --target reader_fuzz run_fuzz options_fuzz
-	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_TIME)
+	cmake --build build-fuzz -j $(JOBS) --target fuzzers
+	bash fuzz/run_fuzzers.sh build-fuzz $(FUZZ_TIME) $(FUZZ_TARGETS)
 
-# Line coverage of src/exchange, src/grid and src/run by the committed fuzz
-# corpus: the replay programs built with clang's source-based coverage.
+# Line coverage of every module of src/ by the committed fuzz corpus: the
+# replay programs built with clang's source-based coverage. The counters are
+# added to atomically: the body's threads run the same lines at once, and a
+# lost count makes a line's count, taken as a difference, wrap around.
 .PHONY: fuzz-coverage
 fuzz-coverage:
 	cmake -S . -B build-cov -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-	  -DPLEXAR_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping"
-	cmake --build build-cov -j $(JOBS) --target reader_replay run_replay options_replay
+	  -DPLEXAR_TESTS=OFF "-DCMAKE_CXX_FLAGS=-fprofile-instr-generate -fcoverage-mapping -fprofile-update=atomic"
+	cmake --build build-cov -j $(JOBS) --target fuzz_replays
 	bash fuzz/coverage.sh build-cov
+
+# The faults a check of the outcome alone misses (the printed y taken from
+# x, the last cell of every row dropped, y2 off by one), each planted in a
+# copy of the tree in build-plants/: the replay of the committed run corpus
+# must fail on the model of the copy job.
+.PHONY: fuzz-plants
+fuzz-plants:
+	JOBS=$(JOBS) bash fuzz/planted_faults.sh build-plants

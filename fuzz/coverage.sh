@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Line coverage of the program's modules by the committed fuzz corpus: runs
-# the corpus and the regression inputs of every target through its replay
-# program, built with clang's source-based coverage (make fuzz-coverage),
-# and reports each file of src/exchange, src/grid and src/run, with the
-# total of the first two. The lines no input reaches are listed in
-# BUILD_DIR/fuzz/uncovered.txt.
+# the corpus and the regression inputs of every target of fuzz/targets
+# through its replay program, built with clang's source-based coverage
+# (make fuzz-coverage), and reports each file of every module (each
+# directory of src/) with the total of each module, by llvm-cov's count and
+# by the line view, where a header's line counts once. The lines no input
+# reaches are listed in BUILD_DIR/fuzz/uncovered.txt.
 #
 #   coverage.sh BUILD_DIR
 set -u
@@ -15,7 +16,7 @@ src=$root/fuzz
 out=$build/fuzz
 rm -f "$out"/*.profraw
 objects=()
-for t in reader run options; do
+for t in $(grep -o '^[a-z_]*' "$src/targets"); do
   inputs=("$src/corpus/$t")
   if [ -d "$src/regressions/$t" ]; then inputs+=("$src/regressions/$t"); fi
   if LLVM_PROFILE_FILE="$out/$t.profraw" "$out/${t}_replay" "${inputs[@]}" >"$out/$t.replay.log" 2>&1; then
@@ -28,27 +29,34 @@ for t in reader run options; do
 done
 objects=("${objects[@]:1}")  # the first binary is named without -object
 llvm-profdata merge -sparse -o "$out/corpus.profdata" "$out"/*.profraw || fail "llvm-profdata"
-# The numerics the program computes but the exchange files never reach
-# through a run (the sweep and benchmark mains) are not part of it.
-modules=("$root/src/exchange" "$root/src/grid" "$root/src/run")
-ignore='((_test|_sweep|_bench|_gen|_testing)\.(cc|h)|process_posix\.cc|process_win32\.cc)$'
+modules=()
+for d in "$root"/src/*/; do modules+=("${d%/}"); done
+# Not counted: what no run of the program is (the tests, the sweep and
+# benchmark mains, the table generator, the test helpers and the files in
+# memory that stand in for the system's), and the process set-up, which
+# the fuzz targets do not run.
+ignore='((_test|_sweep|_bench|_gen|_testing)\.(cc|h)|/memory/[^/]*|process_posix\.cc|process_win32\.cc)$'
 report() {
   llvm-cov report "${objects[@]}" -instr-profile="$out/corpus.profdata" \
     -ignore-filename-regex="$ignore" "$@"
 }
 report "${modules[@]}" >"$out/coverage.txt" || fail "llvm-cov report"
 cat "$out/coverage.txt"
-echo "src/exchange and src/grid together:"
-report "${modules[0]}" "${modules[1]}" | tail -n 1
+echo "Each module's total (regions, functions, lines, branches):"
+for m in "${modules[@]}"; do
+  printf '%-14s %s\n' "src/${m##*/}" "$(report "$m" 2>/dev/null | tail -n 1 | sed 's/^TOTAL *//')"
+done
 llvm-cov show "${objects[@]}" -instr-profile="$out/corpus.profdata" -ignore-filename-regex="$ignore" \
   "${modules[@]}" >"$out/coverage.show" || fail "llvm-cov show"
 awk '/^\/.*:$/ { file = $0 } /^ *[0-9]+\| *0\|/ { print file " " $0 }' "$out/coverage.show" \
   >"$out/uncovered.txt"
 # The same by the line view, where each line of a header counts once.
-awk '/^\/.*:$/ { file = $0 }
-     file ~ /src\/(exchange|grid)\// && /^ *[0-9]+\| *[0-9.]+[kMG]?\|/ { n++ }
-     file ~ /src\/(exchange|grid)\// && /^ *[0-9]+\| *0\|/ { z++ }
-     END { printf "src/exchange and src/grid, line view: %d lines run, %d of them never\n", n, z }' \
-  "$out/coverage.show"
-echo "never run: $(wc -l <"$out/uncovered.txt") lines of the three modules, listed in $out/uncovered.txt"
+echo "Each module by the line view:"
+awk -v top="$root/src/" '
+  /^\/.*:$/ { m = index($0, top) == 1 ? substr($0, length(top) + 1) : ""; sub(/\/.*/, "", m) }
+  m != "" && /^ *[0-9]+\| *[0-9.]+[kMGT]?\|/ { n[m]++ }
+  m != "" && /^ *[0-9]+\| *0\|/ { z[m]++ }
+  END { for (k in n) printf "src/%-10s %5d lines of code, %4d never run: %5.1f %%\n", k, n[k], z[k], 100 * (n[k] - z[k]) / n[k] }' \
+  "$out/coverage.show" | sort
+echo "never run: $(wc -l <"$out/uncovered.txt") lines, listed in $out/uncovered.txt"
 summary

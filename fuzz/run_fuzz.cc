@@ -13,7 +13,9 @@
 //   2  what goes wrong, for half of the inputs: the Nth call of a kind
 //      fails, or another program
 //      changes the host's file, puts a file of its own in place of temp.txt
-//      or puts a new host's file in place while the run reads it
+//      or puts a new host's file in place while the run reads it; for an
+//      eighth of all, the body's threads (PLEXAR_THREADS 2 or 4, as the top
+//      bit of the next byte says)
 //   3  N
 //   4  the error, once or from then on; what one read brings and one write
 //      takes
@@ -36,6 +38,10 @@
 // failure is compared with the same run without it: the same outcome when
 // the failure never came, else the outcome that failure has (a failed
 // rename: 255 and temp.txt exactly the result the clean run put in place).
+// Every result, and temp.txt after a floating-point fault, is held byte for
+// byte to a model of the copy job written apart from the program
+// (copy_model.h), and so are the fault and "No separator line"; a run
+// without a failure or another program at work ends as the model does.
 
 #include <algorithm>
 #include <cerrno>
@@ -47,8 +53,11 @@
 #include <string>
 #include <vector>
 
+#include <stdlib.h>  // putenv
+
 #include "bytes.h"
 #include "capture.h"
+#include "copy_model.h"
 #include "exchange_gen.h"
 #include "files/memory/memory.h"
 #include "run/options.h"
@@ -62,6 +71,11 @@ const char kHost[] = "jwc_temp.txt";
 const char kTemp[] = "temp.txt";
 const char kStale[] = "a stale temp.txt\r\n";
 const char kOther[] = "another program's file\r\n";
+// The body's threads: not set (the default, which starts none for inputs
+// this small), 2 or 4 workers. An empty value counts as not set.
+char kThreadsDefault[] = "PLEXAR_THREADS=";
+char kThreads2[] = "PLEXAR_THREADS=2";
+char kThreads4[] = "PLEXAR_THREADS=4";
 
 enum Special { sp_none, sp_missing, sp_not_regular, sp_linked, sp_lock_held };
 enum Meddle { md_none, md_touch_host, md_replace_temp, md_replace_host };
@@ -77,6 +91,7 @@ struct Setup {
   bool from_then_on;
   Meddle meddle;
   std::size_t read_limit, write_limit;
+  char* threads;  // PLEXAR_THREADS as putenv takes it
   std::string host;
 };
 
@@ -92,8 +107,8 @@ struct Result {
 };
 
 [[noreturn]] void fail(const char* what, const Setup& s, const Result& r) {
-  std::fprintf(stderr, "run fuzz: %s\n  status %d, failed call %s, meddled %d\n", what, r.status,
-               memory_files::call_name(r.failed), r.meddled ? 1 : 0);
+  std::fprintf(stderr, "run fuzz: %s\n  status %d, failed call %s, meddled %d, %s\n", what,
+               r.status, memory_files::call_name(r.failed), r.meddled ? 1 : 0, s.threads);
   for (const std::string& a : s.args) std::fprintf(stderr, "  argument [%s]\n", a.c_str());
   std::fprintf(stderr, "  stdout [%s]\n  stderr [%s]\n", r.out.c_str(), r.err.c_str());
   std::abort();
@@ -172,6 +187,7 @@ Result run(const Setup& s, bool inject) {
   }
   argv[argc] = nullptr;
 
+  putenv(s.threads);
   Result r;
   capture::begin();
   r.status = plexar_main(argc, argv);
@@ -378,6 +394,71 @@ void check_setup(const Setup& s, const Result& r) {
     fail("the setup's outcome", s, r);
 }
 
+// The first line in which the program's file and the model's differ.
+void show_difference(const std::string& got, const std::string& want) {
+  std::size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) at++;
+  const std::size_t from = got.rfind('\n', at == 0 ? 0 : at - 1);
+  const std::size_t start = from == std::string::npos || at == 0 ? 0 : from + 1;
+  auto line = [start](const std::string& t) { return t.substr(start, t.find('\n', start) - start); };
+  std::fprintf(stderr, "  at byte %zu of %zu (model: %zu), the line\n  program [%s]\n  model   [%s]\n",
+               at, got.size(), want.size(), line(got).c_str(), line(want).c_str());
+}
+
+// The model's run of an input, made when a check first needs it: a run
+// that fails before it reads needs none.
+struct LazyModel {
+  const std::string* host;
+  const Options* o;
+  bool made;
+  ModelRun run;
+
+  const ModelRun& get() {
+    if (!made) run = model_copy_job(*host, o->hixf, o->hiyf, o->noxi, o->noyi);
+    made = true;
+    return run;
+  }
+};
+
+// The run against the model of the copy job: its result or its temp.txt
+// after a fault byte for byte, its fault, its missing separator. Any other
+// way out needs a failure or another program at work.
+void check_model(const Setup& s, const Result& r, LazyModel* model) {
+  if (!r.touched) return;
+  const Promise& p = promise_of(s, r);
+  const bool undisturbed = r.failed == memory_files::mc_count && !r.meddled;
+  const bool result = p.replaced || p.temp == t_result;
+  const bool no_separator = p.msg != nullptr && std::strcmp(p.msg, "No separator line\n") == 0;
+  if (!result && !p.on_stderr && !no_separator) {
+    if (s.special == sp_none && undisturbed) fail("a way out that neither the model nor a failure has", s, r);
+    return;
+  }
+  const ModelRun& m = model->get();
+  if (result) {
+    if (m.end != me_ok) fail("a result where the model of the job has none", s, r);
+    const std::string& got = p.replaced ? r.host : r.temp;
+    if (got != m.out) {
+      show_difference(got, m.out);
+      fail("the result is not the model's", s, r);
+    }
+  } else if (p.on_stderr) {
+    static const char* const kFaults[] = {nullptr, nullptr, "Floating point error: Domain.\n",
+                                          "Floating point error: Divide by 0.\n",
+                                          "Floating point error: Overflow.\n"};
+    if (kFaults[m.end] == nullptr || std::strcmp(p.msg, kFaults[m.end]) != 0)
+      fail("a floating-point fault that is not the model's", s, r);
+    if (!undisturbed) return;
+    if (m.in_body && (!r.have_temp || r.temp != m.out)) {
+      show_difference(r.temp, m.out);
+      fail("temp.txt after the fault is not the model's", s, r);
+    }
+    if (!m.in_body && r.have_temp && !(s.stale_temp && r.temp == kStale))
+      fail("a temp.txt made before the fault", s, r);
+  } else if (m.end != me_no_separator) {
+    fail("no separator line, but the model of the job has one", s, r);
+  }
+}
+
 const char* failure_message(Call c) {
   switch (c) {
     case memory_files::mc_lock:
@@ -536,6 +617,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   s.nth = 1 + static_cast<int>(many ? nth % 64 : nth % 3);
   s.err = kErrors[how & 7];
   s.from_then_on = (how & 8) != 0;
+  // A threaded run costs four or five of the others (the threads and their
+  // buffers): an eighth of the inputs.
+  s.threads = what >> 5 != 7 ? kThreadsDefault : (nth & 0x80) != 0 ? kThreads4 : kThreads2;
   s.read_limit = kReadLimits[(how >> 4) & 3];
   s.write_limit = kWriteLimits[(how >> 6) & 3];
   s.host = generated ? gen::exchange(&in) : in.take(in.n);
@@ -551,6 +635,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // anything, or at most 256 copies and a hundred kilobytes of them (a copy
   // of a token is at most 14 bytes, a rest of line at most the file's
   // size).
+  Options o;
+  bool to_run = false;  // the command line asks for the copy job
   {
     std::vector<char*> argv;
     static std::string kept[8];
@@ -561,8 +647,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
       argv.push_back(&kept[i][0]);
     }
     argv.push_back(nullptr);
-    Options o;
     if (parse_options(static_cast<int>(argv.size() - 1), argv.data(), &o) == ps_run) {
+      to_run = true;
       double copies = (std::max(0, int{o.noxi}) + 1.0) * (std::max(0, int{o.noyi}) + 1.0);
       double tokens = 1;
       for (std::size_t i = 0; i < s.host.size(); i++) {
@@ -591,14 +677,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const Result clean = run(s, false);
   if (trace)
     for (const std::string& a : s.args) std::fprintf(stderr, "argument [%s]\n", a.c_str());
-  if (trace) std::fprintf(stderr, "clean %d [%s] causes [%s] host %zu\n", clean.status, clean.out.c_str(), clean.causes.c_str(), s.host.size());
+  if (trace) std::fprintf(stderr, "clean %d [%s] causes [%s] host %zu %s\n", clean.status, clean.out.c_str(), clean.causes.c_str(), s.host.size(), s.threads);
   check_promise(s, clean);
   check_setup(s, clean);
+  LazyModel model{&s.host, &o, false, ModelRun()};
+  if (to_run) check_model(s, clean, &model);
   if (s.fail_call != memory_files::mc_count || s.meddle != md_none) {
     const Result r = run(s, true);
     if (trace) std::fprintf(stderr, "fault %d [%s] causes [%s] failed %s\n", r.status, r.out.c_str(), r.causes.c_str(), memory_files::call_name(r.failed));
     check_promise(s, r);
     check_against_clean(s, clean, r);
+    if (to_run) check_model(s, r, &model);
   }
   // Nothing kept from one input to the next: libFuzzer takes more
   // allocations than frees for a leak and looks for one.
