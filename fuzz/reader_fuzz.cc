@@ -1,5 +1,5 @@
 // Fuzz target: the exchange reader over any bytes, read from a file in
-// memory (files/memory.h).
+// memory (files/memory/memory.h).
 //
 // The first byte chooses how the file is made and read: with its high bit
 // the rest of the input is turned into an exchange file (exchange_gen.h),
@@ -31,7 +31,7 @@
 #include "exchange/writer.h"
 #include "exchange_gen.h"
 #include "files/files.h"
-#include "files/memory.h"
+#include "files/memory/memory.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Fuzz target: the whole program, command line, both passes and the
-// replacement, on files in memory (files/memory.h), with calls of the file
-// layer failing as the input chooses; every outcome is held to what the
-// program promises for its exit status, and a run with a failure to what
-// that failure must lead to.
+// replacement, on files in memory (files/memory/memory.h), with calls of
+// the file layer failing as the input chooses; every outcome is held to
+// what the program promises for its exit status, and a run with a failure
+// to what that failure must lead to.
 //
 // The input, byte by byte:
 //   0  the files: a host's file made from the input (exchange_gen.h) or the
@@ -50,7 +50,7 @@
 #include "bytes.h"
 #include "capture.h"
 #include "exchange_gen.h"
-#include "files/memory.h"
+#include "files/memory/memory.h"
 #include "run/options.h"
 #include "run/run.h"
 

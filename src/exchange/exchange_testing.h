@@ -1,5 +1,6 @@
-// Test helpers: exchange streams over files in memory (files/memory.h),
-// which the unit tests link in place of the system's file calls.
+// Test helpers: exchange streams over files in memory
+// (files/memory/memory.h), which the unit tests link in place of the
+// system's file calls.
 #ifndef PLEXAR_EXCHANGE_EXCHANGE_TESTING_H_
 #define PLEXAR_EXCHANGE_EXCHANGE_TESTING_H_
 
@@ -10,7 +11,7 @@
 #include "exchange/reader.h"
 #include "exchange/writer.h"
 #include "files/files.h"
-#include "files/memory.h"
+#include "files/memory/memory.h"
 
 /// A file name of the running test's own, so that no two streams of a test
 /// share a file.

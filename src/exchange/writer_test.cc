@@ -7,7 +7,7 @@
 
 #include "exchange/exchange_testing.h"
 #include "exchange/writer.h"
-#include "files/memory.h"
+#include "files/memory/memory.h"
 
 TEST(Writer, LineFeedsBecomeCrLf) {
   static Writer w;

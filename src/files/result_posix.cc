@@ -51,18 +51,10 @@ bool still_made(const char* name) {
 }  // namespace
 
 bool check_apart(const char* name, const HostFile* h) {
-  // jwc_temp.txt may be a link to temp.txt: removing temp.txt would then
-  // take the host's drawing with it. What the name itself is counts, not
-  // what a link of that name points to: removing a link loses nothing,
-  // unless the way from the host's name to its file passes through it.
   struct stat sb;
-  if (lstat(name, &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == h->volume &&
-      static_cast<uint64_t>(sb.st_ino) == h->index) {
-    files_shared::note_same_file(name);
-    return false;
-  }
-  if (files_shared::host_name() == nullptr) return true;
-  return files_shared::keeps_apart(way_of(files_shared::host_name(), name), name);
+  bool itself = lstat(name, &sb) == 0 && static_cast<uint64_t>(sb.st_dev) == h->volume &&
+                static_cast<uint64_t>(sb.st_ino) == h->index;
+  return files_shared::keep_apart(name, itself, way_of);
 }
 
 bool create_result(const char* name, const HostFile* h, int* fd) {

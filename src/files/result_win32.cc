@@ -109,18 +109,10 @@ BOOL write_guarded(HANDLE h, const void* p, DWORD n, DWORD* put) {
 }
 
 bool check_apart(const char* name, const HostFile* h) {
-  // jwc_temp.txt may be a link to temp.txt: removing temp.txt would then
-  // take the host's drawing with it. What the name itself is counts, not
-  // what a link of that name points to: removing a link loses nothing,
-  // unless the way from the host's name to its file passes through it.
   wchar_t w[MAX_PATH];
   Identity id;
-  if (wide_name(name, w, MAX_PATH) && identity_of_name(w, &id) && is_host(id, h)) {
-    files_shared::note_same_file(name);
-    return false;
-  }
-  if (files_shared::host_name() == nullptr) return true;
-  return files_shared::keeps_apart(way_of(files_shared::host_name(), name), name);
+  bool itself = wide_name(name, w, MAX_PATH) && identity_of_name(w, &id) && is_host(id, h);
+  return files_shared::keep_apart(name, itself, way_of);
 }
 
 bool create_result(const char* name, const HostFile* h, int* fd) {

@@ -62,10 +62,19 @@ void note_leads_through(const char* name) {
   note(name, "cannot create", 0, why);
 }
 
-bool keeps_apart(Way w, const char* name) {
-  if (w == wy_apart) return true;
+bool keep_apart(const char* name, bool itself, Way (*way)(const char*, const char*)) {
+  // jwc_temp.txt may be a link to temp.txt: removing temp.txt would then
+  // take the host's drawing with it. What the name itself is counts, not
+  // what a link of that name points to: removing a link loses nothing,
+  // unless the way from the host's name to its file passes through it.
+  if (itself) {
+    note_same_file(name);
+    return false;
+  }
+  if (way == nullptr || host_name() == nullptr) return true;
+  Way w = way(host_name(), name);
   if (w == wy_through) note_leads_through(name);
-  return false;
+  return w == wy_apart;
 }
 
 std::size_t cause_line(char* line, std::size_t cap) {

@@ -1,9 +1,10 @@
 // What every implementation behind files.h shares: the limits of the
 // waits, the run's first failure with a cause outside the program (which
 // report_failure writes), the failures whose words are the same on every
-// platform, the names of the run's two files, to name them in a failure,
-// and the check that the second pass reads again the bytes the first pass
-// read.
+// platform, the decision that keeps the result's name apart from the
+// host's file, the names of the run's two files, to name them in a
+// failure, and the check that the second pass reads again the bytes the
+// first pass read.
 #ifndef PLEXAR_FILES_SHARED_H_
 #define PLEXAR_FILES_SHARED_H_
 
@@ -52,7 +53,7 @@ void note_same_file(const char* name);
 void note_leads_through(const char* name);
 
 /// The way from the host's name to the host's file, as each platform's
-/// check_apart follows it.
+/// way_of follows it.
 enum Way {
   wy_apart,    // it does not pass through the result's name
   wy_through,  // a link of the result's name in the current directory, or
@@ -60,10 +61,13 @@ enum Way {
   wy_unknown,  // it cannot be followed now (another program has changed
                // it meanwhile): the failure is noted
 };
-/// Whether the way w keeps the result's name apart from the host's file:
-/// false, the failure noted, when it passes through name or cannot be
-/// followed.
-bool keeps_apart(Way w, const char* name);
+/// check_apart (files.h) as every implementation decides it, from what
+/// its own calls find: itself, whether name itself (not what a link of
+/// that name points to) is the host's file, and way, which follows the way
+/// from the host's name to its file (nullptr where files have no links).
+/// False, the failure noted, when name is the host's file, or the way
+/// passes through it or cannot be followed.
+bool keep_apart(const char* name, bool itself, Way (*way)(const char* host, const char* result));
 /// ".: cannot lock: other runs of plexar kept the directory locked for 30 s"
 void note_lock_held();
 

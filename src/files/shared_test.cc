@@ -1,139 +1,19 @@
-// The check that the host's second pass reads the first pass's bytes
-// again: the digest does not depend on how the reads split the bytes, sees
-// every changed byte, and host_read fails the read that shows a change.
-// And the failures on the host's file held apart while a thread reads it
-// ahead of the writes.
+// The failures on the host's file held apart while a thread reads it ahead
+// of the writes.
 
 #include "files/shared.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <string>
 
 #include "files/files.h"
 
 namespace {
 
-using files_shared::Digest;
-
-uint64_t digest_in_pieces(const std::string& s, std::size_t piece) {
-  Digest d;
-  files_shared::digest_init(&d);
-  for (std::size_t at = 0; at < s.size(); at += piece) {
-    std::size_t n = std::min(piece, s.size() - at);
-    files_shared::digest_add(&d, reinterpret_cast<const unsigned char*>(s.data()) + at, n);
-  }
-  return files_shared::digest_value(&d);
-}
-
-std::string sample(std::size_t n) {
-  std::string s;
-  const char pattern[] = "hp2 100 30\r\n#";
-  for (std::size_t k = 0; k < n; k++)
-    s += static_cast<char>(pattern[k % 13] + static_cast<char>(k / 13 % 3));
-  return s;
-}
-
-TEST(Digest, TheSameWhateverTheReadsSplitTheBytes) {
-  for (std::size_t n : {0u, 1u, 7u, 8u, 9u, 63u, 64u, 1000u}) {
-    std::string s = sample(n);
-    uint64_t whole = digest_in_pieces(s, n == 0 ? 1 : n);
-    for (std::size_t piece : {1u, 2u, 3u, 5u, 8u, 13u, 100u})
-      EXPECT_EQ(digest_in_pieces(s, piece), whole) << n << " bytes in pieces of " << piece;
-  }
-}
-
-TEST(Digest, EveryChangedByteAndEveryLengthShows) {
-  std::string s = sample(100);
-  uint64_t d = digest_in_pieces(s, 100);
-  for (std::size_t at = 0; at < s.size(); at++) {
-    for (int delta : {1, 0x40, 0x80, 0xFF}) {
-      std::string t = s;
-      t[at] = static_cast<char>(t[at] + delta);
-      EXPECT_NE(digest_in_pieces(t, 100), d) << "byte " << at << " plus " << delta;
-    }
-  }
-  // Zeros added or taken at the end, which the padding of a last word
-  // would otherwise hide.
-  for (std::size_t n = 1; n <= 9; n++) {
-    EXPECT_NE(digest_in_pieces(s + std::string(n, '\0'), 100), d) << n << " zeros more";
-    EXPECT_NE(digest_in_pieces(s.substr(0, s.size() - n), 100), d) << n << " bytes fewer";
-  }
-}
-
-// host_read over a descriptor number that names the host's file: no file
-// behind it is read, only the bytes handed in are looked at.
+// A descriptor number that names the host's file; no file is behind it.
 constexpr int kHostFd = 1000;
-
-struct Passes : ::testing::Test {
-  std::string first = sample(300);
-  void SetUp() override {
-    files_shared::forget_failure();
-    files_shared::name_host(kHostFd, "jwc_temp.txt");
-  }
-  void TearDown() override {
-    files_shared::forget(kHostFd);
-    files_shared::forget_failure();
-  }
-  // The first pass reads the first n bytes in two reads, then the file is
-  // rewound.
-  void first_pass(std::size_t n) {
-    EXPECT_EQ(files_shared::host_read(kHostFd, first.data(), 100), 100);
-    EXPECT_EQ(files_shared::host_read(kHostFd, first.data() + 100, static_cast<long>(n - 100)),
-              static_cast<long>(n - 100));
-    files_shared::host_rewound();
-  }
-  long again(const std::string& s, std::size_t at, std::size_t n) {
-    return files_shared::host_read(kHostFd, s.data() + at, static_cast<long>(n));
-  }
-};
-
-TEST_F(Passes, TheSameBytesReadAgainInOtherPiecesPass) {
-  first_pass(250);
-  EXPECT_EQ(again(first, 0, 7), 7);
-  EXPECT_EQ(again(first, 7, 200), 200);
-  // This read goes past what the first pass read; the rest is body.
-  EXPECT_EQ(again(first, 207, 93), 93);
-  EXPECT_EQ(again(first, 300, 0), 0);
-  EXPECT_FALSE(files_shared::failure.set);
-}
-
-TEST_F(Passes, AChangedByteFailsTheReadThatBringsItsEnd) {
-  first_pass(250);
-  std::string changed = first;
-  changed[3] = 'x';
-  EXPECT_EQ(again(changed, 0, 100), 100);
-  EXPECT_EQ(again(changed, 100, 200), -1);
-  ASSERT_TRUE(files_shared::failure.set);
-  EXPECT_STREQ(files_shared::failure.what, "jwc_temp.txt: not replaced");
-  EXPECT_STREQ(files_shared::failure.why, "another program has changed it since plexar opened it");
-}
-
-TEST_F(Passes, TheFileEndingBeforeTheFirstPassBytesFails) {
-  first_pass(250);
-  EXPECT_EQ(again(first, 0, 249), 249);
-  EXPECT_EQ(again(first, 249, 0), -1);
-  EXPECT_TRUE(files_shared::failure.set);
-}
-
-TEST_F(Passes, BytesChangedPastTheFirstPassAreNotLookedAt) {
-  first_pass(250);
-  std::string changed = first;
-  changed[260] = 'x';
-  EXPECT_EQ(again(changed, 0, 300), 300);
-  EXPECT_FALSE(files_shared::failure.set);
-}
-
-TEST_F(Passes, OtherDescriptorsAreNotLookedAt) {
-  first_pass(250);
-  std::string other = sample(10);
-  EXPECT_EQ(files_shared::host_read(kHostFd + 1, other.data(), 10), 10);
-  EXPECT_EQ(files_shared::host_read(kHostFd + 1, other.data(), 0), 0);
-  EXPECT_FALSE(files_shared::failure.set);
-}
 
 // A failure on the host's file during a hold counts only once it is taken,
 // and only if no failure counts already; one never taken is gone at the

@@ -11,7 +11,7 @@
 #include "files/files.h"
 #include "files/shared.h"
 
-// Names and handles (io_win32.cc).
+// Names and handles (handles_win32.cc).
 
 /// The program's file names are ASCII; wide names keep the ANSI code page
 /// out of the calls.
@@ -22,9 +22,10 @@ HANDLE handle_of(int fd);
 /// it; on failure h is closed.
 bool to_fd(HANDLE h, int flags, int* fd);
 
-// Files held by other programs (io_win32.cc). Virus scanners, indexers and
-// preview panes open a file that was just written for a moment; the run
-// waits for them, with a short back-off, up to 10 s in all.
+// Files held by other programs (handles_win32.cc). Virus scanners,
+// indexers and preview panes open a file that was just written for a
+// moment; the run waits for them, with a short back-off, up to 10 s in
+// all.
 
 /// A new run: its whole wait is still ahead.
 void restart_held_wait();
@@ -33,7 +34,7 @@ void restart_held_wait();
 /// waits a little and says so. *pause starts at 10 ms and grows.
 bool wait_for_holder(DWORD err, const wchar_t* name, DWORD* pause);
 
-// A file's identity: volume serial number and file index (io_win32.cc).
+// A file's identity: volume serial number and file index (handles_win32.cc).
 
 struct Identity {
   DWORD volume, high, low;
@@ -44,7 +45,7 @@ bool identity_of_name(const wchar_t* name, Identity* id);
 bool same_identity(const Identity& a, const Identity& b);
 bool is_host(const Identity& id, const HostFile* h);
 
-// Files made afresh (io_win32.cc).
+// Files made afresh (handles_win32.cc).
 
 /// Removes a stale file of that name, waiting for a holder; a read-only one
 /// is made writable first, so that its attributes neither block the run nor

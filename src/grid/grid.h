@@ -1,10 +1,12 @@
-// Grid replication: the header scan and copy, the two step vectors of the
-// array, the rewrite of the body into shifted copies and the closing
-// tokens: everything the job writes into temp.txt. Reals are stored in
-// single precision, pitches in double; every expression is evaluated in
-// long double and rounded only where it is stored. Floating-point faults
-// are read from the flags as exchange/fpfaults.h says and returned as a
-// status; nothing here ends the program.
+// Grid replication: the job record (job.h), the header scan and copy, the
+// two step vectors of the array, each body record read and written as its
+// shifted copies, and the closing tokens: everything the job writes into
+// temp.txt. The loop over the body's records, on one thread or several,
+// is the body module's (body/body.h). Reals are stored in single
+// precision, pitches in double; every expression is evaluated in long
+// double and rounded only where it is stored. Floating-point faults are
+// read from the flags as exchange/fpfaults.h says and returned as a status;
+// nothing here ends the program.
 #ifndef PLEXAR_GRID_GRID_H_
 #define PLEXAR_GRID_GRID_H_
 
@@ -14,7 +16,7 @@
 #include "exchange/records.h"
 #include "exchange/status.h"
 #include "exchange/writer.h"
-#include "run/job.h"
+#include "grid/job.h"
 
 /// Reads the header of job->fpi as tokens up to the first token "#" and
 /// fills the scales, the remembered tokens and the reference points.
@@ -31,10 +33,6 @@ Status pitch_vectors(CopyJob* job);
 /// The pitch vectors scaled by the current group's scale over the
 /// reference scale, for one record.
 Status scaled_steps(CopyJob* job);
-
-/// Handles the body token in job->buf1: writes it, or the copies of the
-/// record it begins, to job->fpo. It is read_record and write_copies.
-Status rewrite_token(CopyJob* job);
 
 /// A body record as its copies need it: its kind, its coordinates and the
 /// steps scaled for it, and the text it copies, which stays where it is
@@ -55,12 +53,15 @@ struct Cell {
   float xf, yf;
 };
 
-/// Reads the body record that begins with the token in job->buf1 into rec:
-/// its numbers and rest of line from job->fpi, the group a group token
-/// selects, and the record's scaled steps when they are due. A fault, a
-/// failed read or a rest of line without memory ends it with that status.
-/// The record's text lies in job->buf1 or job->rest until the next call.
-Status read_record(CopyJob* job, BodyRecord* rec);
+/// Reads the next body record of job->fpi into rec: its first token into
+/// job->buf1, then its numbers and rest of line, the group a group token
+/// selects, and the record's scaled steps when they are due. False when no
+/// token is left: *st is then st_ok, or st_not_read after a failed read.
+/// True when a token was read, which counts as a body token: *st is st_ok,
+/// or the fault, failed read or lack of memory for the rest of line that
+/// ended the record. The record's text lies in job->buf1 or job->rest
+/// until the next call.
+bool next_record(CopyJob* job, BodyRecord* rec, Status* st);
 
 /// Writes the copies of rec (m along and n across, as the job's counts) to
 /// w, or an attribute token on its line. A fault ends them before the line
@@ -68,6 +69,11 @@ Status read_record(CopyJob* job, BodyRecord* rec);
 /// the cell they ended in goes to *at, whose offset is kept when no copy is
 /// made.
 Status write_copies(const BodyRecord* rec, int32_t m, int32_t n, Writer* w, Cell* at);
+
+/// Writes the copies of rec to job->fpo with the job's counts, as
+/// write_copies does, from the job's cell (i, j, xf, yf), which then holds
+/// the cell they ended in.
+Status copy_record(CopyJob* job, const BodyRecord* rec);
 
 /// The end of the output: the first "lg", "ly", "lt" and "lc" tokens of the
 /// header, each on a line of its own, in this order.

@@ -153,20 +153,18 @@ bool catch_signal(int sig, void (*handler)(int)) {
 // and are not ignored. plexar neither cancels threads nor calls set*id;
 // the C library puts its own handler on them when it would need one
 // (glibc: 33 at the first pthread_create, 32 at the first pthread_cancel),
-// and keep_signals_after_threads puts this one back after the body's
-// threads are started: sent by another program, they end the process as
-// before.
-KernelAction libc_action;
-uint64_t libc_caught = 0;  // the signals given it
-
+// and start_thread (body/threads_posix.cc) puts this one back as it
+// starts the body's threads: sent by another program, they end the
+// process as before.
 void catch_libc_signals(int like) {
-  if (!kernel_action(like, nullptr, &libc_action)) return;
+  KernelAction action;
+  if (!kernel_action(like, nullptr, &action)) return;
   void (*dfl)(int) = SIG_DFL;
   for (int sig = 1; sig < 64; sig++) {
     KernelAction now;
     if (!libc_signal(sig) || !kernel_action(sig, nullptr, &now)) continue;
     if (std::memcmp(now.bytes, &dfl, sizeof dfl) != 0) continue;
-    if (kernel_action(sig, &libc_action, nullptr)) libc_caught |= bit(sig);
+    kernel_action(sig, &action, nullptr);
   }
 }
 
@@ -197,11 +195,6 @@ void open_missing_streams() {
 }
 
 }  // namespace
-
-void keep_signals_after_threads() {
-  for (int sig = 1; sig < 64; sig++)
-    if ((libc_caught & bit(sig)) != 0) kernel_action(sig, &libc_action, nullptr);
-}
 
 void process_setup() {
   open_missing_streams();

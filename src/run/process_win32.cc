@@ -70,8 +70,6 @@ bool end_on_console_event(unsigned long ev) {
   return true;
 }
 
-void keep_signals_after_threads() {}
-
 void process_setup() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetUnhandledExceptionFilter(on_fatal);

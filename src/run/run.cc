@@ -7,17 +7,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "body/body.h"
 #include "console/console.h"
 #include "exchange/numbers.h"
 #include "exchange/reader.h"
 #include "exchange/writer.h"
 #include "files/files.h"
 #include "grid/grid.h"
+#include "grid/job.h"
 #include "run/ask.h"
-#include "run/job.h"
 #include "run/options.h"
-#include "run/pipeline.h"
-#include "run/threads.h"
 
 namespace {
 
@@ -31,22 +30,16 @@ CopyJob job;
 HostFile host;
 
 // The second pass, over open streams: header copy, body, remembered tokens.
-// The body is rewritten by worker threads when there are two or more; the
-// output is the same.
-Status copy_pass(CopyJob* j, int workers) {
+// PLEXAR_THREADS and the size of the input decide how many threads the
+// body gets; the output is the same.
+Status copy_pass(CopyJob* j, long long input_bytes) {
   Status st = header_copy(j);
   if (st != st_ok) return st;
   // The header owns its bytes: a piece of them that could not be written
   // ends the run before the first body token.
   if (j->fpo.failed) return st_not_written;
-  j->k = 0;
-  bool ran = false;
-  if (workers > 1) st = copy_body_threaded(j, workers, &ran);
-  if (!ran) st = copy_body(j);
+  st = rewrite_body(j, std::getenv("PLEXAR_THREADS"), input_bytes);
   if (st != st_ok) return st;
-  // A counter held back on a terminal is shown when the body ends, not
-  // only after temp.txt has been synced and renamed.
-  status_flush();
   write_remembered(j);
   return st_ok;
 }
@@ -165,7 +158,7 @@ Status run_grid_copy(double hixf, double hiyf, int16_t noxi, int16_t noyi) {
   }
   wr_init(&j->fpo, out);
 
-  st = copy_pass(j, body_workers(std::getenv("PLEXAR_THREADS"), host.size, noxi, noyi));
+  st = copy_pass(j, host.size);
   if (outcome_of(st).temp != tf_removed) {
     // After a fault temp.txt keeps exactly what was written before it.
     if (!wr_flush(&j->fpo) && st == st_ok) st = st_not_written;

@@ -1,8 +1,16 @@
 // Run control: the process set-up, the order of the whole run, the
-// replacement of the exchange file and the exit status. One table in run.cc
-// turns every status into a message, an exit status and a clean-up;
-// nothing else ends the program. The command line is read by options.h,
-// and --ask asks for it (ask.h).
+// replacement of the exchange file and the exit status. One table in run.cc,
+// kOutcomes, turns every status of a run into a message, an exit status and
+// a clean-up; plexar_main returns that exit status, or 0 or 1 where nothing
+// is run (the usage text, the version, --ask without its answers).
+// Besides, only the handlers of the process set-up end the program: on
+// POSIX a signal whose default action ends a process (a crash among them)
+// ends it by that signal, once an unfinished temp.txt is removed and the
+// cursor shown; on Windows a console event ends it after the same clean-up
+// with the table's status (130 or 129), and a crash at once with status
+// 70. No other module ends the program. The command line is read by
+// options.h, and --ask asks for it (ask.h); the body of the second pass is
+// body's (body/body.h).
 #ifndef PLEXAR_RUN_RUN_H_
 #define PLEXAR_RUN_RUN_H_
 
@@ -27,12 +35,6 @@ int exit_status_of(Status st);
 /// program first removes an unfinished temp.txt and shows the cursor again.
 /// One implementation per platform.
 void process_setup();
-
-/// POSIX: the C library may take the signals it keeps for itself when the
-/// first thread starts (glibc: 33); those that process_setup gave the
-/// program's handler get it back, so that they end the program as before.
-/// Called once the body's threads are started. Windows: nothing.
-void keep_signals_after_threads();
 
 /// The exit statuses of this platform, the last part of the usage text.
 extern const char kUsageExitStatus[];

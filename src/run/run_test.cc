@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "files/memory.h"
+#include "files/memory/memory.h"
 
-// The whole run on files in memory (files/memory.h): what each failing call
-// of the file layer leads to, against the same run without the failure.
+// The whole run on files in memory (files/memory/memory.h): what each
+// failing call of the file layer leads to, against the same run without
+// the failure.
 namespace {
 
 const char kHost[] =

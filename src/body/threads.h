@@ -6,8 +6,8 @@
 // of it. The threads, the lock and the signals are the system's own
 // objects, made and used without any memory of the program's: where that
 // runs out, a thread is not started, and nothing else fails.
-#ifndef PLEXAR_RUN_THREADS_H_
-#define PLEXAR_RUN_THREADS_H_
+#ifndef PLEXAR_BODY_THREADS_H_
+#define PLEXAR_BODY_THREADS_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +19,20 @@ constexpr int kMaxThreads = kMaxWorkers + 1;
 /// The stack of each, which needs a few kilobytes.
 constexpr std::size_t kThreadStack = 256 << 10;
 
-/// The workers for a run on an input of input_bytes with the counts m and
-/// n: 1 for the single-threaded rewrite, else 2 to kMaxWorkers. asked, the
-/// value of PLEXAR_THREADS (nullptr when it is not set), decides when it
-/// is a whole number from 1 up (more than kMaxWorkers counts as
-/// kMaxWorkers); otherwise the threads are used only where the output is
-/// large enough to pay for them, as many as the processors allow.
-int body_workers(const char* asked, long long input_bytes, int16_t m, int16_t n);
+/// The output of a body of input_bytes with the counts m and n, roughly:
+/// every record becomes (m+1)(n+1)-1 copies, none for a negative count,
+/// and a copy line is about as long as the record's own line. At most
+/// LLONG_MAX.
+long long estimated_output(long long input_bytes, int16_t m, int16_t n);
+
+/// The workers for a body whose output is about output_bytes, in a process
+/// that may use cores processors: 1 for the single-threaded rewrite, else 2
+/// to kMaxWorkers. asked, the value of PLEXAR_THREADS (nullptr when it is
+/// not set), decides when it is a whole number from 1 up (more than
+/// kMaxWorkers counts as kMaxWorkers); otherwise the threads are used only
+/// where the output is large enough to pay for them, as many as the
+/// processors allow.
+int body_workers(const char* asked, long long output_bytes, int cores);
 
 /// The processors this process may run on, at least 1. One implementation
 /// per platform.
@@ -56,4 +63,4 @@ void raise_body_all(int s);
 /// What a thread that start_thread starts runs.
 void thread_entry(void (*fn)(void*), void* arg);
 
-#endif  // PLEXAR_RUN_THREADS_H_
+#endif  // PLEXAR_BODY_THREADS_H_

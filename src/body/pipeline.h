@@ -1,21 +1,16 @@
-// The body of the second pass, rewritten on this thread token by token, or
-// by several threads: this one writes temp.txt, one parses the input into
-// batches of records, and workers write the copies of the batches. The
-// bytes of temp.txt, the counters and the way the body ends are those of
-// the single-threaded rewrite, whatever the number of workers: the writer
+// The body of the second pass rewritten by several threads: this one
+// writes temp.txt, one parses the input into batches of records, and
+// workers write the copies of the batches. The bytes of temp.txt, the
+// counters and the way the body ends are those of the single-threaded
+// rewrite (copy_body, body.h), whatever the number of workers: the writer
 // takes the batches in the order of the input, writes temp.txt through the
 // same writer in the same pieces, and stops at the first fault, failed
 // write or end that the single-threaded rewrite meets.
-#ifndef PLEXAR_RUN_PIPELINE_H_
-#define PLEXAR_RUN_PIPELINE_H_
+#ifndef PLEXAR_BODY_PIPELINE_H_
+#define PLEXAR_BODY_PIPELINE_H_
 
 #include "exchange/status.h"
-#include "run/job.h"
-
-/// Rewrites the body of job->fpi, from the token after the header, into
-/// job->fpo on this thread, and returns how it ended. The counter of each
-/// token goes to the status line before the token is handled.
-Status copy_body(CopyJob* job);
+#include "grid/job.h"
 
 /// Rewrites the body of job->fpi, from the token after the header, into
 /// job->fpo with workers workers (2 or more), and returns how it ended.
@@ -26,4 +21,4 @@ Status copy_body(CopyJob* job);
 /// written, and the single-threaded rewrite is to do the body.
 Status copy_body_threaded(CopyJob* job, int workers, bool* ran);
 
-#endif  // PLEXAR_RUN_PIPELINE_H_
+#endif  // PLEXAR_BODY_PIPELINE_H_

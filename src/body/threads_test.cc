@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
+#include "body/threads.h"
 #include "exchange/fpfaults.h"
-#include "run/threads.h"
 
 namespace {
 
@@ -80,46 +81,79 @@ TEST(FloatingPoint, AThreadOfTheBodyComputesInTheProgramsEnvironment) {
   EXPECT_NE(spoiled.tenth, main_thread.tenth);
 }
 
-TEST(BodyWorkers, ThreadsAskedFor) {
+// PLEXAR_THREADS decides when it is a whole number from 1 up, whatever the
+// output and the processors. Otherwise no threads below 4 MiB of output,
+// and from there as many workers as the processors less two, two at least
+// and four at most.
+TEST(BodyWorkers, ByProcessorsOutputAndThreadsAsked) {
+  constexpr long long kLarge = 1073741824;  // 1 GiB
   struct Row {
+    int cores;
+    long long output;
     const char* asked;
-    int want;  // 0: the default
-  } rows[] = {
-      {"1", 1}, {"2", 2}, {"4", 4}, {"8", 8}, {"9", kMaxWorkers},
-      {"100000000000000000000", kMaxWorkers},
-      {"02", 2}, {"0", 0}, {"", 0}, {"-2", 0}, {" 2", 0}, {"2 ", 0}, {"two", 0}, {"3x", 0},
-  };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.asked);
-    // Output enough for threads, and none: the default differs.
-    const long long big = 1ll << 30;
-    if (r.want != 0) {
-      EXPECT_EQ(body_workers(r.asked, big, 2, 2), r.want);
-      EXPECT_EQ(body_workers(r.asked, 100, -1, 2), r.want);
-    } else {
-      EXPECT_EQ(body_workers(r.asked, big, 2, 2), body_workers(nullptr, big, 2, 2));
-      EXPECT_EQ(body_workers(r.asked, 100, 2, 2), 1);
-    }
-  }
-}
-
-TEST(BodyWorkers, TheDefaultUsesThreadsOnlyForALargeOutput) {
-  const int cores = usable_cores();
-  ASSERT_GE(cores, 1);
-  // Two workers from two processors on, four at most.
-  const int many = cores < 2 ? 1 : cores - 2 < 2 ? 2 : cores - 2 > 4 ? 4 : cores - 2;
-  struct Row {
-    long long bytes;
-    int16_t m, n;
     int want;
   } rows[] = {
-      {1ll << 30, 2, 2, many},  {100000, 2, 2, 1},     {500000, 2, 2, 1},
-      {600000, 2, 2, many},     {1ll << 30, 0, 0, 1},  {1ll << 30, -1, 5, 1},
-      {1ll << 30, 5, -1, 1},    {300, 999, 99, many},  {1, 32767, 32767, many},
-      {0, 32767, 32767, 1},
+      // The default, by the processors.
+      {1, kLarge, nullptr, 1},  // one processor: no worker pays
+      {2, kLarge, nullptr, 2},  // two pay even on two
+      {3, kLarge, nullptr, 2},
+      {4, kLarge, nullptr, 2},
+      {5, kLarge, nullptr, 3},
+      {6, kLarge, nullptr, 4},
+      {7, kLarge, nullptr, 4},  // four at most
+      {64, kLarge, nullptr, 4},
+      // The default, by the output.
+      {6, 0, nullptr, 1},
+      {6, 4194303, nullptr, 1},  // a byte below 4 MiB
+      {6, 4194304, nullptr, 4},
+      {5, 4194304, nullptr, 3},
+      {6, LLONG_MAX, nullptr, 4},
+      // Asked for.
+      {1, 0, "1", 1},
+      {6, kLarge, "1", 1},
+      {1, 0, "2", 2},
+      {6, kLarge, "3", 3},
+      {1, 0, "8", 8},
+      {6, kLarge, "9", 8},  // more than eight buy nothing
+      {6, 0, "100000000000000000000", 8},
+      {6, 0, "02", 2},
+      // Not a whole number from 1 up: the default.
+      {6, kLarge, "0", 4}, {6, 100, "0", 1},
+      {6, kLarge, "", 4}, {6, 100, "", 1},
+      {6, kLarge, "-2", 4}, {6, 100, "-2", 1},
+      {6, kLarge, " 2", 4}, {6, 100, " 2", 1},
+      {6, kLarge, "2 ", 4}, {6, 100, "2 ", 1},
+      {6, kLarge, "two", 4}, {6, 100, "two", 1},
+      {6, kLarge, "3x", 4}, {6, 100, "3x", 1},
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(::testing::Message() << r.bytes << " bytes, /m" << r.m << " /n" << r.n);
-    EXPECT_EQ(body_workers(nullptr, r.bytes, r.m, r.n), r.want);
+    SCOPED_TRACE(::testing::Message() << r.cores << " processors, " << r.output
+                                      << " bytes, PLEXAR_THREADS "
+                                      << (r.asked ? r.asked : "not set"));
+    EXPECT_EQ(body_workers(r.asked, r.output, r.cores), r.want);
+  }
+  EXPECT_GE(usable_cores(), 1);
+}
+
+// Each record's line is taken as long as each of its copies' lines.
+TEST(BodyWorkers, TheOutputIsTheInputTimesTheCopiesOfEachRecord) {
+  struct Row {
+    long long input;
+    int16_t m, n;
+    long long want;
+  } rows[] = {
+      {1000, 2, 2, 8000},  // 3 x 3 cells, the record's own not written
+      {500000, 2, 2, 4000000},
+      {300, 999, 99, 29999700},
+      {1, 32767, 32767, 1073741823},
+      {1000, 0, 0, 0},  // no copies
+      {1000, -1, 5, 0},  // a negative count: none either
+      {1000, 5, -1, 0},
+      {0, 32767, 32767, 0},
+      {4611686018427387904, 1, 1, LLONG_MAX},  // 2^62 x 3 is cut
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << r.input << " bytes, /m" << r.m << " /n" << r.n);
+    EXPECT_EQ(estimated_output(r.input, r.m, r.n), r.want);
   }
 }

@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "files/files.h"
-#include "files/memory_store.h"
+#include "files/memory/store.h"
 #include "files/shared.h"
 
 namespace {
@@ -24,12 +24,9 @@ bool still_made(const char* name) {
 }  // namespace
 
 bool check_apart(const char* name, const HostFile* h) {
+  // The files in memory have no links.
   memory_store::NodeRef n = memory_store::find(name);
-  if (n && n->index == h->index) {
-    files_shared::note_same_file(name);
-    return false;
-  }
-  return true;
+  return files_shared::keep_apart(name, n && n->index == h->index, nullptr);
 }
 
 bool create_result(const char* name, const HostFile* h, int* fd) {

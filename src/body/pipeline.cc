@@ -1,19 +1,18 @@
-// The body rewrite: token by token, or by the threads of the pipeline, the
-// parser, the workers and the writer.
+// The body rewrite by the threads of the pipeline: the parser, the workers
+// and the writer.
 
-#include "run/pipeline.h"
+#include "body/pipeline.h"
 
 #include <cstring>
 
+#include "body/batches.h"
+#include "body/threads.h"
 #include "console/console.h"
 #include "exchange/fpfaults.h"
 #include "exchange/reader.h"
 #include "exchange/writer.h"
 #include "files/files.h"
 #include "grid/grid.h"
-#include "run/batches.h"
-#include "run/run.h"
-#include "run/threads.h"
 
 namespace {
 
@@ -46,16 +45,18 @@ void end_stream(Batch* b, Status stop, bool counted) {
 
 void parse_body(void*) {
   CopyJob* job = the_job;
-  Reader* r = &job->fpi;
   Batch* b = pipe_begin(&pipe, job->k);
-  while (b != nullptr && next_token(r, &job->buf1)) {
-    job->k++;
+  while (b != nullptr) {
     BodyRecord* rec = &b->rec[b->n];
-    Status st = read_record(job, rec);
+    Status st;
+    if (!next_record(job, rec, &st)) {
+      end_stream(b, st, false);
+      return;
+    }
+    job->k++;
     if (st != st_ok) {
       end_stream(b, st, true);
-      b = nullptr;
-      break;
+      return;
     }
     if (rec->kind != rk_segment) {
       // The text goes into the batch's arena: into the next batch's when
@@ -86,7 +87,6 @@ void parse_body(void*) {
       b = pipe_begin(&pipe, job->k);
     }
   }
-  if (b != nullptr) end_stream(b, r->failed ? st_not_read : st_ok, false);
 }
 
 // ---------------------------------------------------------------------------
@@ -202,17 +202,6 @@ Status write_out(Writer* out, bool* at_stop) {
 
 }  // namespace
 
-Status copy_body(CopyJob* job) {
-  while (next_token(&job->fpi, &job->buf1)) {
-    show_counter(job->k);
-    job->k++;
-    Status st = rewrite_token(job);
-    if (st != st_ok) return st;
-    if (job->fpo.failed) return st_not_written;
-  }
-  return job->fpi.failed ? st_not_read : st_ok;
-}
-
 Status copy_body_threaded(CopyJob* job, int workers, bool* ran) {
   the_job = job;
   if (workers > kMaxWorkers) workers = kMaxWorkers;
@@ -227,7 +216,6 @@ Status copy_body_threaded(CopyJob* job, int workers, bool* ran) {
     started++;
   }
   *ran = started > 0 && start_thread(started, parse_body, nullptr);
-  keep_signals_after_threads();
   Status st = st_ok;
   bool at_stop = false;
   if (*ran) st = write_out(&job->fpo, &at_stop);

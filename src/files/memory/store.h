@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "files/memory.h"
+#include "files/memory/memory.h"
 
 namespace memory_store {
 

@@ -1,11 +1,11 @@
 // The files of the memory implementation, their names and descriptors, and
 // the calls planned to fail: the store behind memory.h.
 
-#include "files/memory_store.h"
+#include "files/memory/store.h"
 
 #include <map>
 
-#include "files/memory.h"
+#include "files/memory/memory.h"
 #include "files/shared.h"
 
 namespace memory_store {

@@ -9,8 +9,8 @@
 // may have several names, a descriptor keeps its file when the name goes or
 // is given to another. Error codes are errno values; the cause line gives
 // them in the C library's words.
-#ifndef PLEXAR_FILES_MEMORY_H_
-#define PLEXAR_FILES_MEMORY_H_
+#ifndef PLEXAR_FILES_MEMORY_MEMORY_H_
+#define PLEXAR_FILES_MEMORY_MEMORY_H_
 
 #include <cstddef>
 #include <string>
@@ -107,4 +107,4 @@ const std::string& cause_lines();
 
 }  // namespace memory_files
 
-#endif  // PLEXAR_FILES_MEMORY_H_
+#endif  // PLEXAR_FILES_MEMORY_MEMORY_H_

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "files/files.h"
-#include "files/memory_store.h"
+#include "files/memory/store.h"
 #include "files/shared.h"
 
 using files_shared::forget;

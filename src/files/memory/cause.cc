@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "files/files.h"
-#include "files/memory_store.h"
+#include "files/memory/store.h"
 #include "files/shared.h"
 
 void report_failure() {

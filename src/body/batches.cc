@@ -1,6 +1,6 @@
 // The batches, the chunks and their hand-overs.
 
-#include "run/batches.h"
+#include "body/batches.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// The body rewrite: every record becomes its shifted copies, and the
-// remembered tokens close the output.
+// A body record, read from the input and written as its shifted copies,
+// and the remembered tokens that close the output.
 
 #include <cmath>
 #include <cstdint>
@@ -146,8 +146,8 @@ Status record_steps(CopyJob* job) {
   return st;
 }
 
-}  // namespace
-
+// The record that begins with the token in job->buf1, as next_record reads
+// it.
 Status read_record(CopyJob* job, BodyRecord* rec) {
   Reader* r = &job->fpi;
   const Token* t = &job->buf1;
@@ -197,6 +197,8 @@ Status read_record(CopyJob* job, BodyRecord* rec) {
   return st_ok;
 }
 
+}  // namespace
+
 Status write_copies(const BodyRecord* rec, int32_t m, int32_t n, Writer* w, Cell* at) {
   switch (rec->kind) {
     case rk_segment:
@@ -212,12 +214,18 @@ Status write_copies(const BodyRecord* rec, int32_t m, int32_t n, Writer* w, Cell
   return st_ok;
 }
 
-Status rewrite_token(CopyJob* job) {
-  BodyRecord rec;
-  Status st = read_record(job, &rec);
-  if (st != st_ok) return st;
+bool next_record(CopyJob* job, BodyRecord* rec, Status* st) {
+  if (!next_token(&job->fpi, &job->buf1)) {
+    *st = job->fpi.failed ? st_not_read : st_ok;
+    return false;
+  }
+  *st = read_record(job, rec);
+  return true;
+}
+
+Status copy_record(CopyJob* job, const BodyRecord* rec) {
   Cell at = {job->i, job->j, job->xf, job->yf};
-  st = write_copies(&rec, job->noxi, job->noyi, &job->fpo, &at);
+  Status st = write_copies(rec, job->noxi, job->noyi, &job->fpo, &at);
   job->i = at.i;
   job->j = at.j;
   job->xf = at.xf;

@@ -1,6 +1,6 @@
 // The job record's start values and the substring helper.
 
-#include "run/job.h"
+#include "grid/job.h"
 
 #include <cstring>
 

@@ -11,17 +11,17 @@
 // its own chunks, which the writer gives back as it goes, and the writer
 // is always at the earliest batch not yet written. Once the writer stops
 // (the output ended, or a fault or a failure ended it), every wait ends.
-#ifndef PLEXAR_RUN_BATCHES_H_
-#define PLEXAR_RUN_BATCHES_H_
+#ifndef PLEXAR_BODY_BATCHES_H_
+#define PLEXAR_BODY_BATCHES_H_
 
 #include <cstddef>
 #include <cstdint>
 
+#include "body/threads.h"
 #include "exchange/reader.h"
 #include "exchange/status.h"
 #include "exchange/writer.h"
 #include "grid/grid.h"
-#include "run/threads.h"
 
 constexpr int kBatchMax = 4096;                  // records in a batch at most
 constexpr std::size_t kBatchOutput = 384 << 10;  // the output a batch aims at
@@ -117,4 +117,4 @@ void pipe_give_back(Pipeline* p, Chunk* c);
 /// The writer's batch is done with: its slot is free.
 void pipe_written(Pipeline* p);
 
-#endif  // PLEXAR_RUN_BATCHES_H_
+#endif  // PLEXAR_BODY_BATCHES_H_

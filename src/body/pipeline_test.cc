@@ -4,13 +4,14 @@
 #include <cstdio>
 #include <string>
 
+#include "body/body.h"
+#include "body/pipeline.h"
 #include "console/console.h"
 #include "exchange/exchange_testing.h"
-#include "files/memory.h"
+#include "files/memory/memory.h"
 #include "files/shared.h"
 #include "grid/grid.h"
-#include "run/job.h"
-#include "run/pipeline.h"
+#include "grid/job.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // How many workers the body rewrite of a run gets.
 
-#include "run/threads.h"
+#include "body/threads.h"
+
+#include <climits>
 
 #include "exchange/fpfaults.h"
 
@@ -32,15 +34,17 @@ int threads_asked(const char* s) {
 
 }  // namespace
 
-int body_workers(const char* asked_text, long long input_bytes, int16_t m, int16_t n) {
+long long estimated_output(long long input_bytes, int16_t m, int16_t n) {
+  const long long copies = m < 0 || n < 0 ? 0 : (m + 1ll) * (n + 1ll) - 1;
+  if (copies == 0 || input_bytes <= 0) return 0;
+  return input_bytes > LLONG_MAX / copies ? LLONG_MAX : input_bytes * copies;
+}
+
+int body_workers(const char* asked_text, long long output_bytes, int cores) {
   int asked = threads_asked(asked_text);
   if (asked > 0) return asked;
-  // Every record becomes (m+1)(n+1)-1 copies, none for a negative count;
-  // a copy line is about as long as the record's own line.
-  long long copies = m < 0 || n < 0 ? 0 : (m + 1ll) * (n + 1ll) - 1;
-  if (copies == 0 || input_bytes < (kThreadsFrom + copies - 1) / copies) return 1;
+  if (output_bytes < kThreadsFrom) return 1;
   // Two workers pay even on two processors; on one, none do.
-  const int cores = usable_cores();
   if (cores < 2) return 1;
   int workers = cores - 2;
   if (workers < kFewestWorkers) workers = kFewestWorkers;

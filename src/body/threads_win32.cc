@@ -7,7 +7,7 @@
 #include <process.h>
 #include <windows.h>
 
-#include "run/threads.h"
+#include "body/threads.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "run/job.h"
+#include "grid/job.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,8 @@ Status job_over(const std::string& header, const std::string& body, double hixf,
   TestOutput o(&job.fpo);
   Status st = header_scan(&job);
   if (st == st_ok) st = pitch_vectors(&job);
-  while (st == st_ok && next_token(&job.fpi, &job.buf1)) st = rewrite_token(&job);
+  BodyRecord rec;
+  while (st == st_ok && next_record(&job, &rec, &st) && st == st_ok) st = copy_record(&job, &rec);
   if (st == st_ok) write_remembered(&job);
   *out = o.text();
   line_free(&job.rest);

@@ -25,8 +25,9 @@ Status rewrite(const std::string& body, double hixf, double hiyf, int16_t m,
   set_up(hixf, hiyf, m, n);
   TestInput in(body, &job.fpi);
   TestOutput o(&job.fpo);
+  BodyRecord rec;
   Status st = st_ok;
-  while (st == st_ok && next_token(&job.fpi, &job.buf1)) st = rewrite_token(&job);
+  while (st == st_ok && next_record(&job, &rec, &st) && st == st_ok) st = copy_record(&job, &rec);
   *out = o.text();
   line_free(&job.rest);
   return st;
@@ -76,7 +77,13 @@ TEST(Body, EachGroupTokenScalesTheStepsOfTheRecordsAfterIt) {
   job.hs[1] = 2.0f;
   TestInput in("0 0 0 0\nlg1\n0 0 0 0\n1 1 1 1\nlg0\nci 0 0\n", &job.fpi);
   TestOutput o(&job.fpo);
-  while (next_token(&job.fpi, &job.buf1)) ASSERT_EQ(rewrite_token(&job), st_ok);
+  BodyRecord rec;
+  Status st;
+  while (next_record(&job, &rec, &st)) {
+    ASSERT_EQ(st, st_ok);
+    ASSERT_EQ(copy_record(&job, &rec), st_ok);
+  }
+  ASSERT_EQ(st, st_ok);
   EXPECT_EQ(o.text(),
             "1.000000e+01 0.000000e+00 1.000000e+01 0.000000e+00\r\n"
             "lg1\r\n"
@@ -160,8 +167,11 @@ TEST(Body, AFailedWriteEndsTheCopiesOfARecord) {
     set_up(1, 1, 32767, 32767);
     TestInput in(body, &job.fpi);
     wr_init(&job.fpo, -1);  // every write fails
-    ASSERT_TRUE(next_token(&job.fpi, &job.buf1));
-    EXPECT_EQ(rewrite_token(&job), st_not_written);
+    BodyRecord rec;
+    Status st;
+    ASSERT_TRUE(next_record(&job, &rec, &st));
+    ASSERT_EQ(st, st_ok);
+    EXPECT_EQ(copy_record(&job, &rec), st_not_written);
     EXPECT_EQ(job.i, 0);  // still in the first row of 32768 cells
     line_free(&job.rest);
   }

@@ -2,8 +2,8 @@
 // another run holds it or the call is to fail.
 
 #include "files/files.h"
-#include "files/memory.h"
-#include "files/memory_store.h"
+#include "files/memory/memory.h"
+#include "files/memory/store.h"
 #include "files/shared.h"
 
 namespace {
