@@ -17,6 +17,7 @@
 
 #include "exchange/numfmt.h"
 #include "exchange/reader.h"
+#include "files/files.h"
 
 /// A piece of the file.
 constexpr std::size_t kWriteBuf = 1 << 20;
@@ -68,6 +69,12 @@ void wr_text(Writer* w, const char* s, std::size_t n);
 /// writer failed on the way, those up to the last byte of the buffer that
 /// could not be written.
 std::size_t wr_bytes(Writer* w, const char* s, std::size_t n);
+/// Writes the next piece of w's file from the n runs of v instead of from
+/// the buffer, which holds nothing meanwhile: the runs hold exactly
+/// kWriteBuf bytes, or the last bytes of the file. They are written as a
+/// piece from the buffer is, in one call (more after a short write), and
+/// v is used up on the way. False once the writer has failed.
+bool wr_piece(Writer* w, WriteSeg* v, int n);
 /// Copies one line of r, up to and including its line feed, to w.
 void copy_line(Reader* r, Writer* w);
 

@@ -5,7 +5,8 @@
 # (a seek back to its start, no second open by name), temp.txt created
 # afresh open to nobody (mode 0 in the creating call), the access list a
 # default ACL would give it removed and then the host's permission bits
-# set, all before its first write, every write to it, fsync of it, close,
+# set, all before its first write, every write to it (write or writev),
+# fsync of it, close,
 # one rename over jwc_temp.txt, then fsync
 # of the locked directory, and the lock let go only after that.
 # jwc_temp.txt is only ever opened for reading, and never removed or
@@ -20,7 +21,7 @@ strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 # The leak checker cannot run under a tracer.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-calls=open,openat,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod,fremovexattr
+calls=open,openat,write,writev,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod,fremovexattr
 
 # check NAME HOST ARGS...: one traced run, every property reported.
 check() {
@@ -65,7 +66,7 @@ jfd != "" && /^lseek\(/ && fd($0) == jfd && /, 0, SEEK_SET\)/ && / = 0$/ { rewou
 tfd != "" && /^fremovexattr\(/ && fd($0) == tfd && /system\.posix_acl_access/ && !dropped { dropped = NR }
 tfd != "" && /^fchmod\(/ && fd($0) == tfd && /, 0640\)/ && / = 0$/ && !chmodded { chmodded = NR }
 tfd != "" && /^fchmod\(/ && fd($0) == tfd && $0 !~ /, 0640\)/ { bad_chmod = $0 }
-tfd != "" && /^write\(/ && fd($0) == tfd { nwrite++; lastw = NR; if (!firstw) firstw = NR; if (tsync) late = $0 }
+tfd != "" && /^writev?\(/ && fd($0) == tfd { nwrite++; lastw = NR; if (!firstw) firstw = NR; if (tsync) late = $0 }
 tfd != "" && /^f(data)?sync\(/ && fd($0) == tfd && / = 0$/ { tsync = NR }
 tfd != "" && /^close\(/ && fd($0) == tfd { tclose = NR; tclose_ok = / = 0$/; tfd = "" }
 /^rename.*"temp\.txt".*"jwc_temp\.txt"/ && / = 0$/ { nren++; ren = NR }
