@@ -59,7 +59,7 @@ constexpr int kTaskSlots = 2 * kMaxWorkers + 2;
 /// A chunk is full at this many bytes.
 constexpr std::size_t kChunk = 128 << 10;
 /// Chunks of each worker.
-constexpr int kChunksEach = 4;
+constexpr int kChunksEach = 8;
 
 /// What a record carries to the next: the group and its scale, the steps
 /// scaled for it and whether they are due, and the coordinates that a
