@@ -231,35 +231,53 @@ struct Piece {
   std::size_t own;          // of them in out->own
 };
 
-void give_back_all(Piece* p) {
+// After a piece is written: its chunks go back, and the write-back thread
+// learns how far temp.txt is written.
+void give_back_all(Piece* p, const Writer* out) {
   lock_body();
   for (int k = 0; k < p->n; k++)
     if (p->held[k] != nullptr) give_back(p->held[k]);
+  out_written(out->written);
   unlock_body();
 }
 
-// Copies the piece's runs into out's own buffer and gives their chunks
-// back: where a worker waits for one, and where the runs would be too many
-// for one write.
-void settle(Piece* p, Writer* out) {
-  int first = p->own > 0 ? 1 : 0;
-  for (int k = first; k < p->n; k++) {
+// Copies the piece's runs into out's own buffer, which holds the first
+// bytes of the piece, and gives their chunks back: all of them (worker
+// -1), where the runs would be too many for one write or the piece is
+// left for the single-threaded writer; or as far as the first chunk of the
+// worker that waits for one, which the writer waits for in turn.
+void settle(Piece* p, Writer* out, int worker) {
+  int k = p->own > 0 ? 1 : 0;
+  Chunk* freed[kWriteSegs];
+  int nfreed = 0;
+  bool done = false;
+  for (; k < p->n && !done; k++) {
     std::memcpy(out->own + p->own, p->seg[k].p, p->seg[k].n);
     p->own += p->seg[k].n;
+    if (Chunk* c = p->held[k]) {
+      freed[nfreed++] = c;
+      done = c->owner == worker;
+    }
   }
-  give_back_all(p);
-  p->n = 0;
-  if (p->own > 0) {
-    p->seg[0] = {out->own, p->own};
-    p->held[0] = nullptr;
-    p->n = 1;
+  lock_body();
+  for (int i = 0; i < nfreed; i++) give_back(freed[i]);
+  unlock_body();
+  // The runs not copied move behind the own bytes.
+  const int left = p->n - k;
+  std::memmove(p->seg + 1, p->seg + k, static_cast<std::size_t>(left) * sizeof p->seg[0]);
+  std::memmove(p->held + 1, p->held + k, static_cast<std::size_t>(left) * sizeof p->held[0]);
+  p->seg[0] = {out->own, p->own};
+  p->held[0] = nullptr;
+  p->n = 1 + left;
+  if (p->own == 0) {  // nothing at all
+    p->n = 0;
   }
 }
 
 // Writes the full piece; false when the write failed.
 bool write_piece(Piece* p, Writer* out) {
   bool ok = wr_piece(out, p->seg, p->n);
-  give_back_all(p);
+  give_back_all(p, out);
   p->n = 0;
   p->bytes = p->own = 0;
   return ok;
@@ -271,7 +289,7 @@ bool write_piece(Piece* p, Writer* out) {
 std::size_t gather(Piece* p, Chunk* c, Writer* out) {
   std::size_t off = 0;
   while (off < c->len) {
-    if (p->n == kWriteSegs) settle(p, out);
+    if (p->n == kWriteSegs) settle(p, out, -1);
     std::size_t take = c->len - off;
     if (take > kWriteBuf - p->bytes) take = kWriteBuf - p->bytes;
     p->seg[p->n] = {c->bytes + off, take};
@@ -324,7 +342,7 @@ Status write_out(Writer* out) {
       unlock_body();
       if (nc == nc_done) break;
       if (nc == nc_starving) {
-        settle(&p, out);
+        settle(&p, out, t->worker);
         continue;
       }
       std::size_t taken = gather(&p, c, out);
@@ -357,11 +375,30 @@ Status write_out(Writer* out) {
     unlock_body();
   }
   if (!out->failed) {
-    settle(&p, out);
+    settle(&p, out, -1);
     out->len = p.own;
   }
   return st;
 }
+
+// The write-back thread: the disk is told to start writing temp.txt back
+// every kWriteBack bytes, as the single-threaded writer tells it between
+// its writes, but beside the writer, which thus only writes.
+void write_back(void* arg) {
+  const int fd = *static_cast<int*>(arg);
+  lock_body();
+  for (;;) {
+    long long offset = 0;
+    const long long n = writeback_due(&offset);
+    if (n == 0) break;
+    unlock_body();
+    start_writeback(fd, offset, n);
+    lock_body();
+  }
+  unlock_body();
+}
+
+int out_fd;
 
 }  // namespace
 
@@ -379,17 +416,27 @@ Status copy_body_threaded(CopyJob* job, int workers, bool* ran) {
   }
   *ran = started > 0;
   Status st = st_ok;
+  bool helper = false;
   if (*ran) {
     // Fewer workers than planned share the work all the same.
     lock_body();
     work.workers = started;
     unlock_body();
+    out_fd = job->fpo.fd;
+    helper = start_thread(kMaxWorkers, write_back, &out_fd);
+    job->fpo.handed_elsewhere = helper;
     st = write_out(&job->fpo);
   }
   lock_body();
   work_stop();
   unlock_body();
   for (int w = 0; w < started; w++) join_thread(w);
+  if (helper) {
+    join_thread(kMaxWorkers);
+    // What the write-back thread did not hand on is the writer's again.
+    job->fpo.handed = work.out_handed;
+    job->fpo.handed_elsewhere = false;
+  }
   hold_failures(false);
   // A read failure is the run's only where the body ended at it.
   if (st == st_not_read) take_held_failure();

@@ -231,7 +231,7 @@ TEST(Pipeline, FailedReadsAndWritesEndTheBodyAsTheSingleThreadedRewrite) {
       {"the third write", {0, 3, 0}, st_not_written, "cannot write"},
       {"a read late in the body", {50, 0, 4096}, st_not_read, "cannot read"},
       {"a read behind a write that fails first", {50, 2, 4096}, st_not_written, "cannot write"},
-      {"a read ahead of a write that would fail later", {20, 4, 4096}, st_not_read,
+      {"a read ahead of a write that would fail later", {20, 16, 4096}, st_not_read,
        "cannot read"},
   };
   for (const Row& r : rows) {
@@ -248,10 +248,10 @@ TEST(Pipeline, FailedReadsAndWritesEndTheBodyAsTheSingleThreadedRewrite) {
       EXPECT_TRUE(many.out == one.out) << many.out.size() << " bytes, not " << one.out.size();
     }
   }
-  // The first piece is a little over 2000 records' copies.
+  // The first piece is a little over 700 records' copies.
   Ending first = rewrite(body, 2, 2, 4, {0, 1, 0});
-  EXPECT_GT(first.counters.size(), 4u * 1500);
-  EXPECT_LT(first.counters.size(), 4u * 4000);
+  EXPECT_GT(first.counters.size(), 4u * 500);
+  EXPECT_LT(first.counters.size(), 4u * 1000);
 }
 
 // Whatever stands where a range ends and the next begins, the threads read

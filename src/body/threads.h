@@ -14,7 +14,8 @@
 
 /// More workers than this buy nothing: one thread parses and one writes.
 constexpr int kMaxWorkers = 8;
-/// The threads a body rewrite starts at most: the workers and the parser.
+/// The threads a body rewrite starts at most: the workers and the one that
+/// starts the disk's write-back.
 constexpr int kMaxThreads = kMaxWorkers + 1;
 /// The stack of each, which needs a few kilobytes.
 constexpr std::size_t kThreadStack = 256 << 10;

@@ -146,10 +146,11 @@ void advance() {
   }
 }
 
-Task* new_task(TaskKind kind, Range* g, int64_t first_k) {
+Task* new_task(TaskKind kind, Range* g, int64_t first_k, int worker) {
   Task* t = &tasks[work.taken % kTaskSlots];
   t->seq = work.taken++;
   t->kind = kind;
+  t->worker = worker;
   t->range = g;
   t->r0 = t->r1 = 0;
   t->c0 = t->c1 = 0;
@@ -179,12 +180,12 @@ int64_t cells_per_task(const BodyRecord* rec) {
 }
 
 // The next task of g, or nullptr when it has none left.
-Task* task_of(Range* g) {
+Task* task_of(Range* g, int worker) {
   if (g->next_cut < g->cuts && g->cut[g->next_cut] < g->limit) {
     const int r0 = g->cut[g->next_cut];
     int r1 = g->cut[g->next_cut + 1];
     if (r1 > g->limit) r1 = g->limit;
-    Task* t = new_task(tk_records, g, g->first_k + r0);
+    Task* t = new_task(tk_records, g, g->first_k + r0, worker);
     t->r0 = r0;
     t->r1 = r1;
     const BodyRecord* rec = &g->rec[r0];
@@ -210,8 +211,8 @@ Task* task_of(Range* g) {
   if (!g->last_task_taken && (g->ends_body || g->resume_after)) {
     g->last_task_taken = true;
     g->tasks_open++;
-    if (g->resume_after) return new_task(tk_in_order, g, g->first_k + g->limit);
-    Task* t = new_task(tk_end, g, g->first_k + g->limit);
+    if (g->resume_after) return new_task(tk_in_order, g, g->first_k + g->limit, worker);
+    Task* t = new_task(tk_end, g, g->first_k + g->limit, worker);
     t->stop = g->stop_at_limit;
     t->stop_counted = g->stop_counted;
     t->last = true;
@@ -221,12 +222,12 @@ Task* task_of(Range* g) {
 }
 
 // The next task in the order of the output, or nullptr.
-Task* take_task() {
+Task* take_task(int worker) {
   if (work.taken >= work.written + kTaskSlots) return nullptr;
   while (work.work_range < work.resolve_next) {
     Range* g = range_of(work.work_range);
     if (g->seq == work.work_range && g->state == rg_resolved) {
-      if (Task* t = task_of(g)) return t;
+      if (Task* t = task_of(g, worker)) return t;
       work.work_range++;
       maybe_free(g);
     } else {
@@ -285,6 +286,8 @@ void work_init(CopyJob* job, int workers) {
   work.work_range = 0;
   work.taken = work.written = 0;
   work.stop = false;
+  work.out_written = job->fpo.written;
+  work.out_handed = job->fpo.handed;
   for (Range& g : ranges) {
     g.state = rg_free;
     g.seq = -1;
@@ -306,15 +309,15 @@ void work_stop() {
   work.stop = true;
   raise_body_all(kWriterSignal);
   raise_body_all(kWorkSignal);
+  raise_body_all(kWriteBackSignal);
   for (int w = 0; w < work.workers; w++) raise_body_all(chunk_signal(w));
 }
 
 bool take_work(int worker, Task** t, Range** g) {
-  (void)worker;
   *t = nullptr;
   *g = nullptr;
   if (work.stop) return false;
-  if ((*t = take_task()) != nullptr) return true;
+  if ((*t = take_task(worker)) != nullptr) return true;
   *g = range_to_read();
   return true;
 }
@@ -433,7 +436,7 @@ Range* in_order_meets(InOrder* s, int64_t pos) {
 Task* next_task_in_order(Task* t) {
   while (!work.stop && work.taken >= work.written + kTaskSlots) wait_body(kWorkSignal);
   if (work.stop) return nullptr;
-  return new_task(tk_in_order, nullptr, t->first_k + t->records);
+  return new_task(tk_in_order, nullptr, t->first_k + t->records, t->worker);
 }
 
 void in_order_done(InOrder* s, Range* q, const Carry& c, int64_t k) {
@@ -495,10 +498,7 @@ NextChunk next_chunk(Task* t, bool holding, Chunk** c) {
       return nc_chunk;
     }
     if (t->formatted) return nc_done;
-    if (holding) {
-      for (int w = 0; w < work.workers; w++)
-        if (work.starving[w]) return nc_starving;
-    }
+    if (holding && work.starving[t->worker]) return nc_starving;
     wait_body(kWriterSignal);
   }
 }
@@ -512,4 +512,19 @@ void task_written(Task* t) {
   (void)t;  // the earliest not yet written
   work.written++;
   raise_body_all(kWorkSignal);
+}
+
+void out_written(long long bytes) {
+  work.out_written = bytes;
+  if (work.out_written - work.out_handed >= kWriteBack) raise_body(kWriteBackSignal);
+}
+
+long long writeback_due(long long* offset) {
+  while (!work.stop && work.out_written - work.out_handed < kWriteBack)
+    wait_body(kWriteBackSignal);
+  if (work.stop) return 0;
+  *offset = work.out_handed;
+  const long long n = work.out_written - work.out_handed;
+  work.out_handed = work.out_written;
+  return n;
 }

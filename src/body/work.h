@@ -152,6 +152,7 @@ enum TaskKind {
 struct Task {
   int64_t seq;
   TaskKind kind;
+  int worker;            // the one that formats it
   Range* range;
   int r0, r1;
   int64_t c0, c1;        // cells of record r0, when split (c1 > 0)
@@ -193,6 +194,9 @@ struct Work {
   int64_t taken;         // tasks taken
   int64_t written;       // of them, those the writer is done with
   bool stop;             // the writer has stopped
+  // The bytes of temp.txt written, and those handed to the disk's
+  // write-back by the thread that does it.
+  long long out_written, out_handed;
   Chunk* pool[kMaxWorkers];
   bool starving[kMaxWorkers];  // waits for a chunk of its own
 };
@@ -200,10 +204,11 @@ struct Work {
 extern Work work;
 
 /// The signals of threads.h: who waits for what.
-constexpr int kWriterSignal = 0;  // a task taken, a chunk, or its end
-constexpr int kWorkSignal = 1;    // work to take, a range read, a slot free
-inline int chunk_signal(int worker) { return 2 + worker; }  // a free chunk
-static_assert(2 + kMaxWorkers <= kSignals, "a signal for each waiter");
+constexpr int kWriterSignal = 0;     // a task taken, a chunk, or its end
+constexpr int kWorkSignal = 1;       // work to take, a range read, a slot free
+constexpr int kWriteBackSignal = 2;  // written bytes to hand to the disk
+inline int chunk_signal(int worker) { return 3 + worker; }  // a free chunk
+static_assert(3 + kMaxWorkers <= kSignals, "a signal for each waiter");
 
 /// Record estimates for the tasks: the output of a record's copies,
 /// roughly (copies of them).
@@ -279,16 +284,26 @@ Task* task_to_write(int64_t seq);
 enum NextChunk {
   nc_chunk,     // the next chunk of the task
   nc_done,      // the task is formatted and every chunk of it taken
-  nc_starving,  // none yet, and a worker waits for a chunk of its own,
-                // which the writer may hold: it is to give them back
+  nc_starving,  // none yet, and t's worker waits for a chunk of its own,
+                // which the writer holds: it is to give them back
 };
 /// The next chunk of t into *c; waits for one. Returns nc_starving instead
 /// of waiting when holding (the writer holds chunks that it has not
-/// written) and a worker waits for a chunk.
+/// written) and t's worker waits for a chunk: its earlier tasks are
+/// written, so the writer holds the chunks it waits for.
 NextChunk next_chunk(Task* t, bool holding, Chunk** c);
 /// Gives the chunk back to its worker's pool.
 void give_back(Chunk* c);
 /// The writer's task is done with: its slot is free.
 void task_written(Task* t);
+/// The writer has written bytes of temp.txt in all.
+void out_written(long long bytes);
+
+// The write-back thread.
+
+/// The next bytes of temp.txt to hand to the disk's write-back, from
+/// *offset on, kWriteBack or more of them; waits for them. 0 once the
+/// writer has stopped.
+long long writeback_due(long long* offset);
 
 #endif  // PLEXAR_BODY_WORK_H_

@@ -34,7 +34,7 @@ void write_runs(Writer* w, WriteSeg* v, int n, std::size_t total) {
     }
   }
   w->written += static_cast<long long>(off);
-  if (w->written - w->handed >= kWriteBack) {
+  if (!w->handed_elsewhere && w->written - w->handed >= kWriteBack) {
     start_writeback(w->fd, w->handed, w->written - w->handed);
     w->handed = w->written;
   }
@@ -66,6 +66,7 @@ void wr_init(Writer* w, int fd) {
   w->failed = false;
   w->fd = fd;
   w->written = w->handed = 0;
+  w->handed_elsewhere = false;
   w->sink = nullptr;
   w->sink_arg = nullptr;
 }

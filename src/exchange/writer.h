@@ -20,7 +20,7 @@
 #include "files/files.h"
 
 /// A piece of the file.
-constexpr std::size_t kWriteBuf = 1 << 20;
+constexpr std::size_t kWriteBuf = 1 << 18;
 /// Room behind a full buffer: every line of bounded length (a segment copy,
 /// a positioned copy with a rest of up to kShortRest bytes, a token and its
 /// line end) fits in it, so that a line is appended without a look at the
@@ -47,6 +47,7 @@ struct Writer {
   int fd;
   long long written;   // bytes written to fd so far
   long long handed;    // of them, those handed to the disk's write-back
+  bool handed_elsewhere;  // another thread hands them on meanwhile
   WriterSink sink;     // nullptr: the file fd
   void* sink_arg;
   char own[kWriteBuf + kSlack];

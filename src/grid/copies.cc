@@ -94,18 +94,21 @@ Status cell_loop(const BodyRecord* r, int32_t m, int32_t n, int64_t from, int64_
   const float xp3f = r->xp3f, yp3f = r->yp3f, xp4f = r->xp4f, yp4f = r->yp4f;
   const float at[4] = {r->x1f, r->y1f, r->x2f, r->y2f};
   const bool at_finite = finite2(at[0], at[1]) && (kPositioned || finite2(at[2], at[3]));
-  // With n negative no cell gets a copy, yet the offsets along are
-  // computed, and may fault, as the order has them.
-  const int64_t row = n + 1ll;
-  Status st = st_ok;
-  int32_t i = 0, j = 0;
-  int32_t skip = 0;  // cells of the first row before the span
-  if (row > 0) {
+  // The span's first cell, i and skip (the cells of its row before it),
+  // and its last, i_last and j_last. With n negative no cell gets a copy,
+  // yet the offsets along are computed, and may fault, as the order has
+  // them.
+  int32_t i = 0, j = 0, skip = 0, i_last = m, j_last = n;
+  if (n >= 0 && (from > 0 || to < record_cells(m, n))) {
+    const int64_t row = n + 1ll;
     i = static_cast<int32_t>(from / row);
     skip = static_cast<int32_t>(from % row);
+    i_last = static_cast<int32_t>((to - 1) / row);
+    j_last = static_cast<int32_t>((to - 1) % row);
   }
+  Status st = st_ok;
   float xf = cell->xf, yf = cell->yf;
-  for (; i <= m && (row <= 0 || i * row < to); i++) {
+  for (; i <= i_last; i++) {
     const float fi = static_cast<float>(i);  // exact: i < 2^24
     xf = static_cast<float>(ld{xp3f} * fi);
     yf = static_cast<float>(ld{yp3f} * fi);
@@ -115,10 +118,13 @@ Status cell_loop(const BodyRecord* r, int32_t m, int32_t n, int64_t from, int64_
       const ld b[2] = {static_cast<ld>(i), static_cast<ld>(i)};
       if ((st = first_fault(a, b, 2, op_times, as_float)) != st_ok) goto out;
     }
-    for (j = 0; j < skip; j++)
-      if ((st = step_across<kPlain>(&xf, &yf, xp4f, yp4f, &off_finite)) != st_ok) goto out;
-    skip = 0;
-    const int32_t last = row > 0 && to - i * row <= n ? static_cast<int32_t>(to - i * row - 1) : n;
+    j = 0;
+    if (skip > 0) {
+      for (; j < skip; j++)
+        if ((st = step_across<kPlain>(&xf, &yf, xp4f, yp4f, &off_finite)) != st_ok) goto out;
+      skip = 0;
+    }
+    const int32_t last = i < i_last ? n : j_last;
     for (; j <= last; j++) {
       if (i != 0 || j != 0) {
         double v[4];
