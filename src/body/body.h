@@ -14,7 +14,7 @@
 #define PLEXAR_BODY_BODY_H_
 
 #include "exchange/status.h"
-#include "grid/job.h"
+#include "run/job.h"
 
 /// Rewrites the body of job->fpi into job->fpo and returns how it ended.
 /// The workers come from asked, the value of PLEXAR_THREADS (nullptr when

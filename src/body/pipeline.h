@@ -10,7 +10,7 @@
 #define PLEXAR_BODY_PIPELINE_H_
 
 #include "exchange/status.h"
-#include "grid/job.h"
+#include "run/job.h"
 
 /// Rewrites the body of job->fpi, from the token after the header, into
 /// job->fpo with workers workers (2 or more), and returns how it ended.

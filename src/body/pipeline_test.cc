@@ -11,7 +11,7 @@
 #include "files/memory/memory.h"
 #include "files/shared.h"
 #include "grid/grid.h"
-#include "grid/job.h"
+#include "run/job.h"
 
 namespace {
 

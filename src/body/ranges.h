@@ -10,7 +10,7 @@
 
 #include "body/work.h"
 #include "grid/grid.h"
-#include "grid/job.h"
+#include "run/job.h"
 
 /// What job carries into its next record, all of it known.
 Carry carry_of(const CopyJob* job);

@@ -40,7 +40,7 @@
 #include "exchange/status.h"
 #include "exchange/writer.h"
 #include "grid/grid.h"
-#include "grid/job.h"
+#include "run/job.h"
 
 /// A range holds at most this many bytes, cut after a line feed; a line
 /// longer than that is cut where the range is full.

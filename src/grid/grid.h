@@ -1,7 +1,6 @@
-// Grid replication: the job record (job.h), the header scan and copy, the
-// two step vectors of the array, each body record read and written as its
-// shifted copies, and the closing tokens: everything the job writes into
-// temp.txt. The loop over the body's records, on one thread or several,
+// Grid replication: the header scan and copy, the two step vectors of the
+// array, each body record read and written as its shifted copies, and the
+// closing tokens: everything the job writes into temp.txt. The loop over the body's records, on one thread or several,
 // is the body module's (body/body.h). Reals are stored in single
 // precision, pitches in double; every expression is evaluated in long
 // double and rounded only where it is stored. Floating-point faults are
@@ -17,7 +16,7 @@
 #include "exchange/records.h"
 #include "exchange/status.h"
 #include "exchange/writer.h"
-#include "grid/job.h"
+#include "run/job.h"
 
 /// Reads the header of job->fpi as tokens up to the first token "#" and
 /// fills the scales, the remembered tokens and the reference points.

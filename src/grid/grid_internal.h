@@ -2,7 +2,7 @@
 #ifndef PLEXAR_GRID_GRID_INTERNAL_H_
 #define PLEXAR_GRID_GRID_INTERNAL_H_
 
-#include "grid/job.h"
+#include "run/job.h"
 
 /// A group token in job->buf1's place, wherever it comes: its value
 /// characters (characters 3 to 12) go to job->bb and are read as a

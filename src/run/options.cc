@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "exchange/numbers.h"
-#include "grid/job.h"
+#include "run/job.h"
 
 namespace {
 

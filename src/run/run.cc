@@ -14,7 +14,7 @@
 #include "exchange/writer.h"
 #include "files/files.h"
 #include "grid/grid.h"
-#include "grid/job.h"
+#include "run/job.h"
 #include "run/ask.h"
 #include "run/options.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 
 #include "grid/grid.h"
-#include "grid/job.h"
+#include "run/job.h"
 #include "run/run.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The job record's start values and the substring helper.
 
-#include "grid/job.h"
+#include "run/job.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,11 +1,11 @@
 // The one job record and the substring helper that takes options and tokens
 // apart. run_grid_copy sets the record up when it starts and nothing reads
 // it after it returns; the grid module reads and writes the fields it
-// names, and the body module hands it to the threads of the body. It lies
-// here, below both and below run, so that every module that uses it
-// stands above it.
-#ifndef PLEXAR_GRID_JOB_H_
-#define PLEXAR_GRID_JOB_H_
+// names, and the body module hands it to the threads of the body. Of run,
+// this header alone is seen by the modules below it: it holds data and
+// mid, and calls nothing above them.
+#ifndef PLEXAR_RUN_JOB_H_
+#define PLEXAR_RUN_JOB_H_
 
 #include <cstdint>
 
@@ -64,4 +64,4 @@ void job_init(CopyJob* job, double hixf, double hiyf, int16_t noxi,
 /// records with a record of its own.
 void job_copy_values(CopyJob* to, const CopyJob* from);
 
-#endif  // PLEXAR_GRID_JOB_H_
+#endif  // PLEXAR_RUN_JOB_H_

@@ -1,4 +1,4 @@
-#include "grid/job.h"
+#include "run/job.h"
 
 #include <gtest/gtest.h>
 
