@@ -260,6 +260,7 @@ void enqueue(Task* t, Chunk* c) {
 void to_pool(Chunk* c) {
   c->next = work.pool[c->owner];
   work.pool[c->owner] = c;
+  work.free_chunks[c->owner]++;
 }
 
 }  // namespace
@@ -294,7 +295,9 @@ void work_init(CopyJob* job, int workers) {
   }
   for (int w = 0; w < workers; w++) {
     work.pool[w] = nullptr;
+    work.free_chunks[w] = 0;
     work.starving[w] = false;
+    work.urgent[w] = false;
     for (int k = 0; k < kChunksEach; k++) {
       Chunk& c = chunks[w][k];
       c.bytes = chunk_bytes[w][k];
@@ -463,15 +466,19 @@ void in_order_done(InOrder* s, Range* q, const Carry& c, int64_t k) {
 }
 
 Chunk* take_chunk(int worker) {
-  while (!work.stop && work.pool[worker] == nullptr) {
+  if (work.pool[worker] == nullptr) {
+    // The writer is behind: a few chunks, or one that it waits for.
     work.starving[worker] = true;
     raise_body(kWriterSignal);
-    wait_body(chunk_signal(worker));
+    while (!work.stop && (work.free_chunks[worker] == 0 ||
+                          (work.free_chunks[worker] < kChunksRefill && !work.urgent[worker])))
+      wait_body(chunk_signal(worker));
+    work.starving[worker] = false;
   }
-  work.starving[worker] = false;
   if (work.stop) return nullptr;
   Chunk* c = work.pool[worker];
   work.pool[worker] = c->next;
+  work.free_chunks[worker]--;
   c->len = 0;
   c->done = 0;
   return c;
@@ -490,28 +497,38 @@ Task* task_to_write(int64_t seq) {
 }
 
 NextChunk next_chunk(Task* t, bool holding, Chunk** c) {
+  const int w = t->worker;
   for (;;) {
     if (t->queue_len > 0) {
       *c = t->queue[t->queue_head];
       t->queue_head = (t->queue_head + 1) % kChunksEach;
       t->queue_len--;
+      work.urgent[w] = false;
       return nc_chunk;
     }
-    if (t->formatted) return nc_done;
-    if (holding && work.starving[t->worker]) return nc_starving;
+    if (t->formatted) {
+      work.urgent[w] = false;
+      return nc_done;
+    }
+    if (work.starving[w] && work.free_chunks[w] == 0 && holding) return nc_starving;
+    work.urgent[w] = true;
+    if (work.starving[w] && work.free_chunks[w] > 0) raise_body(chunk_signal(w));
     wait_body(kWriterSignal);
   }
 }
 
 void give_back(Chunk* c) {
   to_pool(c);
-  raise_body(chunk_signal(c->owner));
+  const int w = c->owner;
+  if (work.starving[w] && (work.free_chunks[w] >= kChunksRefill || work.urgent[w]))
+    raise_body(chunk_signal(w));
 }
 
 void task_written(Task* t) {
   (void)t;  // the earliest not yet written
+  // A worker waits for a task's slot only where every slot was taken.
+  if (work.taken == work.written + kTaskSlots) raise_body_all(kWorkSignal);
   work.written++;
-  raise_body_all(kWorkSignal);
 }
 
 void out_written(long long bytes) {

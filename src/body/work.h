@@ -60,6 +60,10 @@ constexpr int kTaskSlots = 2 * kMaxWorkers + 2;
 constexpr std::size_t kChunk = 128 << 10;
 /// Chunks of each worker.
 constexpr int kChunksEach = 8;
+/// A worker that has run out of chunks waits for this many to come back
+/// before it goes on, unless the writer waits for it: a wake-up costs a
+/// switch of threads, which a few chunks' worth of work makes up for.
+constexpr int kChunksRefill = 4;
 
 /// What a record carries to the next: the group and its scale, the steps
 /// scaled for it and whether they are due, and the coordinates that a
@@ -198,7 +202,9 @@ struct Work {
   // write-back by the thread that does it.
   long long out_written, out_handed;
   Chunk* pool[kMaxWorkers];
-  bool starving[kMaxWorkers];  // waits for a chunk of its own
+  int free_chunks[kMaxWorkers];  // in the pool
+  bool starving[kMaxWorkers];    // waits for chunks of its own
+  bool urgent[kMaxWorkers];      // the writer waits for it
 };
 
 extern Work work;
