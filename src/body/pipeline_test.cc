@@ -331,3 +331,13 @@ TEST(Pipeline, AFailedReadEndsTheDataWhereverItFalls) {
     }
   }
 }
+
+// A body of many ranges, rewritten again and again: the threads meet at
+// every hand-over in ever other orders.
+TEST(Pipeline, ManyRangesAgainAndAgain) {
+  const std::string body = body_of(60000);
+  for (int round = 0; round < 4; round++) {
+    SCOPED_TRACE(::testing::Message() << "round " << round);
+    expect_alike(body, 2, 2);
+  }
+}

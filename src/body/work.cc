@@ -33,6 +33,11 @@ Range* range_of(int64_t seq) { return &ranges[seq % kRangeSlots]; }
 // reader does, so that the reads are the same calls. The range cut last
 // learns whether the data ends behind it.
 void read_stage() {
+  // The stage's bytes move: no range may be being copied out of it. Once
+  // that is so, another thread may have read meanwhile, or be reading, and
+  // the stage may hold enough: the caller looks again.
+  while (work.stage_copies > 0 && !work.stop) wait_body(kWorkSignal);
+  if (work.stop || work.input_busy || work.input_ended || work.stage_len >= kRange) return;
   work.input_busy = true;
   std::memmove(stage, stage + work.stage_pos, work.stage_len);
   work.stage_pos = 0;
@@ -72,13 +77,13 @@ const unsigned char* last_line_feed(const unsigned char* p, std::size_t n) {
 // its slot is not free yet, another thread reads, or the data has ended
 // (an empty body still gets one empty range, which ends it).
 Range* cut_range(RangeState state) {
-  Range* g = range_of(work.cut);
-  if (g->state != rg_free || work.input_busy) return nullptr;
-  while (work.stage_len < kRange && !work.input_ended) {
+  for (;;) {
+    if (work.stop || work.input_busy || range_of(work.cut)->state != rg_free) return nullptr;
+    if (work.stage_len >= kRange || work.input_ended) break;
     read_stage();
-    if (work.stop) return nullptr;
   }
   if (work.stage_len == 0 && work.cut > 0) return nullptr;
+  Range* g = range_of(work.cut);
   const unsigned char* p = stage + work.stage_pos;
   const std::size_t window = work.stage_len < kRange ? work.stage_len : kRange;
   const unsigned char* lf = last_line_feed(p, window);
@@ -92,8 +97,6 @@ Range* cut_range(RangeState state) {
     len = window;
     g->in_line = true;
   }
-  std::memcpy(g->bytes, p, len);
-  g->bytes[len] = '\0';
   g->len = len;
   g->start = work.stage_start;
   g->seq = work.cut++;
@@ -103,7 +106,16 @@ Range* cut_range(RangeState state) {
   g->final_known = work.stage_len > 0 || work.input_ended;
   g->last = work.stage_len == 0 && work.input_ended;
   g->end_failed = g->last && work.input_failed;
+  // The bytes are copied without the lock; the stage keeps them meanwhile.
+  g->state = rg_copying;
+  work.stage_copies++;
+  unlock_body();
+  std::memcpy(g->bytes, p, len);
+  g->bytes[len] = '\0';
+  lock_body();
+  work.stage_copies--;
   g->state = state;
+  raise_body_all(kWorkSignal);
   return g;
 }
 
@@ -272,6 +284,7 @@ void work_init(CopyJob* job, int workers) {
   work.job = job;
   Reader* r = &job->fpi;
   work.input_busy = false;
+  work.stage_copies = 0;
   work.input_ended = r->end;
   work.input_failed = r->failed;
   work.stage_start = 0;
@@ -387,7 +400,7 @@ Range* range_after_in_order(InOrder* s) {
     if (work.stop) return nullptr;
     if (g->seq + 1 < work.cut) {
       Range* q = range_of(g->seq + 1);
-      if (q->state == rg_reading) {
+      if (q->state == rg_reading || q->state == rg_copying) {
         wait_body(kWorkSignal);
         continue;
       }

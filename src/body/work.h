@@ -91,6 +91,7 @@ enum RangeEnd {
 
 enum RangeState {
   rg_free,
+  rg_copying,  // its bytes are being copied in
   rg_cut,      // its bytes are in, to be read ahead
   rg_reading,  // a worker reads it ahead
   rg_read,     // read ahead, waiting to be resolved
@@ -183,6 +184,7 @@ struct Work {
   CopyJob* job;          // the main thread's: the values every record starts from
   // The input, read in order into the stage and cut into ranges.
   bool input_busy;       // a thread is reading, without the lock
+  int stage_copies;      // threads copying ranges out of the stage, without it
   bool input_ended, input_failed;
   int64_t stage_start;   // the offset of the stage's first unread byte
   std::size_t stage_pos, stage_len;
