@@ -50,7 +50,7 @@ void join_thread(int slot);
 
 /// The signals a thread of the body waits for under the lock, one for
 /// each kind of waiter.
-constexpr int kSignals = kMaxWorkers + 3;
+constexpr int kSignals = kMaxWorkers + 4;
 /// Takes and lets go of the lock.
 void lock_body();
 void unlock_body();

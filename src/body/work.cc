@@ -36,7 +36,7 @@ void read_stage() {
   // The stage's bytes move: no range may be being copied out of it. Once
   // that is so, another thread may have read meanwhile, or be reading, and
   // the stage may hold enough: the caller looks again.
-  while (work.stage_copies > 0 && !work.stop) wait_body(kWorkSignal);
+  while (work.stage_copies > 0 && !work.stop) wait_body(kRangeSignal);
   if (work.stop || work.input_busy || work.input_ended || work.stage_len >= kRange) return;
   work.input_busy = true;
   std::memmove(stage, stage + work.stage_pos, work.stage_len);
@@ -63,7 +63,8 @@ void read_stage() {
       l->end_failed = l->last && work.input_failed;
     }
   }
-  raise_body_all(kWorkSignal);
+  raise_body_all(kRangeSignal);
+  raise_body(kWorkSignal);  // a range to cut
 }
 
 // The last line feed in p[0..n), or nullptr.
@@ -115,7 +116,7 @@ Range* cut_range(RangeState state) {
   lock_body();
   work.stage_copies--;
   g->state = state;
-  raise_body_all(kWorkSignal);
+  raise_body_all(kRangeSignal);
   return g;
 }
 
@@ -124,7 +125,8 @@ Range* cut_range(RangeState state) {
 
 void free_range(Range* g) {
   g->state = rg_free;
-  raise_body_all(kWorkSignal);
+  raise_body_all(kRangeSignal);
+  raise_body(kWorkSignal);  // a range to cut
 }
 
 // A range passed by the reading in order: nothing of it is used.
@@ -154,7 +156,9 @@ void advance() {
     work.resolve_next++;
     if (g->resume_after) work.in_order = true;
     if (g->ends_body) work.body_ended = true;
-    raise_body_all(kWorkSignal);
+    // One idle worker for each task the range has to give.
+    for (int t = 0; t < g->cuts && t < work.workers; t++) raise_body(kWorkSignal);
+    if (g->cuts == 0 && (g->ends_body || g->resume_after)) raise_body(kWorkSignal);
   }
 }
 
@@ -325,6 +329,7 @@ void work_stop() {
   work.stop = true;
   raise_body_all(kWriterSignal);
   raise_body_all(kWorkSignal);
+  raise_body_all(kRangeSignal);
   raise_body_all(kWriteBackSignal);
   for (int w = 0; w < work.workers; w++) raise_body_all(chunk_signal(w));
 }
@@ -333,8 +338,9 @@ bool take_work(int worker, Task** t, Range** g) {
   *t = nullptr;
   *g = nullptr;
   if (work.stop) return false;
-  if ((*t = take_task(worker)) != nullptr) return true;
-  *g = range_to_read();
+  if ((*t = take_task(worker)) == nullptr) *g = range_to_read();
+  // Idle workers are woken one at a time: where work is left, the next.
+  if (*t != nullptr && work.work_range < work.resolve_next) raise_body(kWorkSignal);
   return true;
 }
 
@@ -346,7 +352,7 @@ void wait_for_work() {
 
 void range_read(Range* g) {
   g->state = rg_read;
-  raise_body_all(kWorkSignal);
+  raise_body_all(kRangeSignal);
   advance();
 }
 
@@ -370,7 +376,7 @@ bool range_is_last(Range* g) {
   while (!g->final_known) {
     if (work.stop) return false;
     if (work.input_busy) {
-      wait_body(kWorkSignal);
+      wait_body(kRangeSignal);
       continue;
     }
     // g is the last range cut, and nothing is left in the stage.
@@ -387,7 +393,7 @@ bool failure_within(Range* g, std::size_t d) {
     if (behind > d) return false;
     if (work.input_ended) return work.input_failed;
     if (work.input_busy) {
-      wait_body(kWorkSignal);
+      wait_body(kRangeSignal);
     } else {
       read_stage();
     }
@@ -401,7 +407,7 @@ Range* range_after_in_order(InOrder* s) {
     if (g->seq + 1 < work.cut) {
       Range* q = range_of(g->seq + 1);
       if (q->state == rg_reading || q->state == rg_copying) {
-        wait_body(kWorkSignal);
+        wait_body(kRangeSignal);
         continue;
       }
       if (g == s->resumed) {  // its bytes are read: the tasks hold it
@@ -413,7 +419,7 @@ Range* range_after_in_order(InOrder* s) {
     }
     if (!g->final_known) {
       if (work.input_busy) {
-        wait_body(kWorkSignal);
+        wait_body(kRangeSignal);
       } else {
         read_stage();
       }
@@ -421,7 +427,7 @@ Range* range_after_in_order(InOrder* s) {
     }
     if (g->last) return nullptr;
     // Cutting may read, without the lock: the writer may stop meanwhile.
-    if (cut_range(rg_taken) == nullptr && !work.stop) wait_body(kWorkSignal);
+    if (cut_range(rg_taken) == nullptr && !work.stop) wait_body(kRangeSignal);
   }
 }
 
@@ -450,7 +456,7 @@ Range* in_order_meets(InOrder* s, int64_t pos) {
 }
 
 Task* next_task_in_order(Task* t) {
-  while (!work.stop && work.taken >= work.written + kTaskSlots) wait_body(kWorkSignal);
+  while (!work.stop && work.taken >= work.written + kTaskSlots) wait_body(kRangeSignal);
   if (work.stop) return nullptr;
   return new_task(tk_in_order, nullptr, t->first_k + t->records, t->worker);
 }
@@ -474,7 +480,7 @@ void in_order_done(InOrder* s, Range* q, const Carry& c, int64_t k) {
     work.body_ended = true;
   }
   s->ntaken = 0;
-  raise_body_all(kWorkSignal);
+  raise_body(kWorkSignal);  // ranges to read ahead
   advance();
 }
 
@@ -540,7 +546,10 @@ void give_back(Chunk* c) {
 void task_written(Task* t) {
   (void)t;  // the earliest not yet written
   // A worker waits for a task's slot only where every slot was taken.
-  if (work.taken == work.written + kTaskSlots) raise_body_all(kWorkSignal);
+  if (work.taken == work.written + kTaskSlots) {
+    raise_body_all(kRangeSignal);
+    raise_body(kWorkSignal);
+  }
   work.written++;
 }
 

@@ -213,10 +213,12 @@ extern Work work;
 
 /// The signals of threads.h: who waits for what.
 constexpr int kWriterSignal = 0;     // a task taken, a chunk, or its end
-constexpr int kWorkSignal = 1;       // work to take, a range read, a slot free
-constexpr int kWriteBackSignal = 2;  // written bytes to hand to the disk
-inline int chunk_signal(int worker) { return 3 + worker; }  // a free chunk
-static_assert(3 + kMaxWorkers <= kSignals, "a signal for each waiter");
+constexpr int kWorkSignal = 1;       // work to take: one idle worker a time
+constexpr int kRangeSignal = 2;      // a range or the stage changed, a slot
+                                     // free: every waiter looks again
+constexpr int kWriteBackSignal = 3;  // written bytes to hand to the disk
+inline int chunk_signal(int worker) { return 4 + worker; }  // a free chunk
+static_assert(4 + kMaxWorkers <= kSignals, "a signal for each waiter");
 
 /// Record estimates for the tasks: the output of a record's copies,
 /// roughly (copies of them).
