@@ -59,11 +59,11 @@ constexpr int kTaskSlots = 2 * kMaxWorkers + 2;
 /// A chunk is full at this many bytes.
 constexpr std::size_t kChunk = 128 << 10;
 /// Chunks of each worker.
-constexpr int kChunksEach = 8;
+constexpr int kChunksEach = 6;
 /// A worker that has run out of chunks waits for this many to come back
 /// before it goes on, unless the writer waits for it: a wake-up costs a
 /// switch of threads, which a few chunks' worth of work makes up for.
-constexpr int kChunksRefill = 4;
+constexpr int kChunksRefill = 3;
 
 /// What a record carries to the next: the group and its scale, the steps
 /// scaled for it and whether they are due, and the coordinates that a
