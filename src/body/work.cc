@@ -130,10 +130,7 @@ void free_range(Range* g) {
 }
 
 // A range passed by the reading in order: nothing of it is used.
-void range_dropped(Range* g) {
-  g->state = rg_dropped;
-  free_range(g);
-}
+void range_dropped(Range* g) { free_range(g); }
 
 // A resolved range goes once its tasks are all taken and formatted and the
 // reading in order no longer reads it.

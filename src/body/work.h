@@ -97,7 +97,6 @@ enum RangeState {
   rg_read,     // read ahead, waiting to be resolved
   rg_taken,    // its bytes are read in order only, not ahead
   rg_resolved, // its records' tasks are being taken
-  rg_dropped,  // read in order past it: nothing of it is used
 };
 
 struct Range {
@@ -134,7 +133,8 @@ struct Range {
   int next_cut;
   int64_t next_cell;     // in the record of a run that is split
   bool last_task_taken;  // the end task or the reading in order
-  int tasks_open;        // taken, not yet formatted
+  int tasks_open;        // tasks taken and not yet formatted, and the
+                         // reading in order while it takes its bytes
   BodyRecord rec[kRangeRecords];
   unsigned char bytes[kRange + kReadKeep + kShortCopy + 1];
 };
@@ -158,7 +158,8 @@ struct Task {
   int64_t seq;
   TaskKind kind;
   int worker;            // the one that formats it
-  Range* range;
+  Range* range;          // whose records it writes, or where the reading
+                         // in order starts (none for the later tasks of it)
   int r0, r1;
   int64_t c0, c1;        // cells of record r0, when split (c1 > 0)
   int64_t first_k;       // the counter of its first record
@@ -220,8 +221,8 @@ constexpr int kWriteBackSignal = 3;  // written bytes to hand to the disk
 inline int chunk_signal(int worker) { return 4 + worker; }  // a free chunk
 static_assert(4 + kMaxWorkers <= kSignals, "a signal for each waiter");
 
-/// Record estimates for the tasks: the output of a record's copies,
-/// roughly (copies of them).
+/// The output of a record's copies (copies of them), roughly: what the
+/// tasks are cut by.
 std::size_t record_output(const BodyRecord* rec, int64_t copies);
 
 /// Every range, task and chunk free, for the job and workers workers, the

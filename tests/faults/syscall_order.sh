@@ -8,7 +8,8 @@
 # set, all before its first write, every write to it (write or writev),
 # fsync of it, close,
 # one rename over jwc_temp.txt, then fsync
-# of the locked directory, and the lock let go only after that.
+# of the locked directory, and the lock let go only after that; on one
+# thread and with four workers.
 # jwc_temp.txt is only ever opened for reading, and never removed or
 # truncated.
 #
@@ -97,5 +98,9 @@ mapfile -t sample_args <"$root/examples/args"
 check sample "$root/examples/jwc_temp.txt" "${sample_args[@]}"
 make_host "$work/host" 1500000
 check "1.5 MB, many writes" "$work/host" /x50 /y30 /m1
+# The threads' writer writes the chunks of the workers gathered (writev).
+export PLEXAR_THREADS=4
+check "1.5 MB, four workers" "$work/host" /x50 /y30 /m1
+unset PLEXAR_THREADS
 
 summary
