@@ -283,18 +283,21 @@ bool write_piece(Piece* p, Writer* out) {
   return ok;
 }
 
-// Gathers chunk c into the piece, writing every piece it fills. Returns
-// its bytes taken: all of them, or, when a write failed, those up to the
-// end of the piece that could not be written.
-std::size_t gather(Piece* p, Chunk* c, Writer* out) {
+// Gathers the len bytes of chunk c into the piece, writing every piece they
+// fill. Returns the bytes taken: all of them, or, when a write failed,
+// those up to the end of the piece that could not be written. A piece
+// written gives its chunks back, c among them once its last bytes are
+// written: from then on c is its worker's again, and nothing of it is
+// read here.
+std::size_t gather(Piece* p, Chunk* c, std::size_t len, Writer* out) {
   std::size_t off = 0;
-  while (off < c->len) {
+  while (off < len) {
     if (p->n == kWriteSegs) settle(p, out, -1);
-    std::size_t take = c->len - off;
+    std::size_t take = len - off;
     if (take > kWriteBuf - p->bytes) take = kWriteBuf - p->bytes;
     p->seg[p->n] = {c->bytes + off, take};
     off += take;
-    p->held[p->n] = off == c->len ? c : nullptr;
+    p->held[p->n] = off == len ? c : nullptr;
     p->n++;
     p->bytes += take;
     if (p->bytes == kWriteBuf && !write_piece(p, out)) return off;
@@ -302,10 +305,11 @@ std::size_t gather(Piece* p, Chunk* c, Writer* out) {
   return off;
 }
 
-// The record of t that owns the byte at task offset at, in chunk c.
-int owner_of(const Task* t, const Chunk* c, std::size_t at) {
+// The record of t that owns the byte at task offset at, in a chunk that
+// was handed on with done records of t complete.
+int owner_of(const Task* t, int done, std::size_t at) {
   int r = 0;
-  while (r < c->done && t->end[r] <= at) r++;
+  while (r < done && t->end[r] <= at) r++;
   return r;
 }
 
@@ -345,15 +349,18 @@ Status write_out(Writer* out) {
         settle(&p, out, t->worker);
         continue;
       }
-      std::size_t taken = gather(&p, c, out);
+      // What the chunk holds, read before it can go back to its worker.
+      const std::size_t len = c->len;
+      const int done = c->done;
+      const std::size_t taken = gather(&p, c, len, out);
       if (out->failed) {
         // The copies stop at the owner of the last byte of the piece that
         // was not written.
-        show_counters(t->first_k, t->first_k + owner_of(t, c, off + taken - 1) + 1);
+        show_counters(t->first_k, t->first_k + owner_of(t, done, off + taken - 1) + 1);
         failed = true;
         break;
       }
-      off += c->len;
+      off += len;
     }
     if (failed) {
       st = st_not_written;
