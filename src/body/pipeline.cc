@@ -313,15 +313,10 @@ int owner_of(const Task* t, int done, std::size_t at) {
   return r;
 }
 
-// The counters of tokens from to to - 1, written: the status line gets the
-// values the single-threaded rewrite gives it, on this thread, which
-// handles the signals.
-void show_counters(int64_t from, int64_t to) {
-  for (int64_t k = from; k < to; k++) show_counter(k);
-}
-
 // Returns how the body ended. What is left of the last piece goes back into
-// out's buffer, as the single-threaded rewrite leaves it.
+// out's buffer, as the single-threaded rewrite leaves it. The counters of
+// the tokens written go to the status line, the values the single-threaded
+// rewrite gives it, on this thread, which handles the signals.
 Status write_out(Writer* out) {
   Piece p;
   p.n = 0;
