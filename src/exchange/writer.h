@@ -19,7 +19,9 @@
 #include "exchange/reader.h"
 #include "files/files.h"
 
-/// A piece of the file.
+/// A piece of the file: a third of what one worker of the threaded body
+/// has to write into (body/work.h), so that the writer, which gathers a
+/// piece out of the workers' output, seldom holds what a worker waits for.
 constexpr std::size_t kWriteBuf = 1 << 18;
 /// Room behind a full buffer: every line of bounded length (a segment copy,
 /// a positioned copy with a rest of up to kShortRest bytes, a token and its
