@@ -17,7 +17,7 @@ constexpr std::size_t kTokenMax = 256;    // longer tokens are cut
 constexpr std::size_t kShortCopy = 32;
 /// Every read of a file asks for this many bytes, wherever the reading
 /// stands, so that the reads of the host's file are the same calls
-/// whoever reads it (one thread, or the body's threads, body/ranges.h).
+/// whoever reads it (one thread, or the body's threads, body/work.h).
 constexpr std::size_t kReadBuf = 1 << 18;
 /// A read goes behind the unread bytes, of which there are at most this
 /// many (a token's worth): rd_more is called when they are used up, or
