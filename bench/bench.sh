@@ -22,7 +22,7 @@
 # single-threaded rewrite (paired against PLEXAR_THREADS=1 instead of the
 # floor).
 #
-#   bench/bench.sh [RECORDS] [RUNS] [DIR]     (1000000 records, 5 runs)
+#   bench/bench.sh [RECORDS] [RUNS] [DIR]     (1000000 records, 7 runs)
 #
 # The small case takes at least 9 rounds. BENCH_CASES (default "big heavy
 # small") picks the cases to run. The files go to DIR, on the disk
@@ -30,7 +30,7 @@
 # removed at the end.
 set -euo pipefail
 records=${1:-1000000}
-runs=${2:-5}
+runs=${2:-7}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 if [ -n "${3:-}" ]; then
