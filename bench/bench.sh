@@ -1,29 +1,36 @@
 #!/usr/bin/env bash
-# Times plexar against the I/O floors on the same number of bytes, written
-# from memory into the same directory (bench/floor.cc): the durable floor
-# (write, fsync, rename, fsync of the directory: what plexar must do too)
-# and writing without any sync. Each round runs plexar at every thread
-# count (PLEXAR_THREADS 1, 2, 4, 8 and the default, which is not set) and
-# the durable floor right after each run; the ratio of a plexar run to the
-# floor run beside it is taken pair by pair, so that a machine whose speed
-# drifts (it is shared) moves both. For each thread count it prints the
-# median wall and CPU time, the median of the paired ratios and their
-# spread, the peak resident memory, and the load average over its runs.
+# Times plexar against the I/O floors (bench/floor.cc): the input read
+# from the page cache, then the same number of bytes as plexar's output
+# written from memory into the same directory, durably in two ways (what
+# plexar must do too: write, fsync, rename, fsync of the directory), plain
+# and with the write-back started every 4 MiB as it goes, and once without
+# any sync. Neither durable way is the faster at every size, so the floor
+# of each pair is the faster of the two, taken run by run: the strong
+# floor. Each round runs plexar at every thread count (PLEXAR_THREADS 1, 2,
+# 4, 8 and the default, which is not set), each run followed by both
+# durable floors; the ratio of a plexar run to the floors beside it is
+# taken pair by pair, so that a machine whose speed drifts (it is shared)
+# moves both. For each thread count it prints the median wall and CPU
+# time, the median of the paired ratios to the strong floor and to the
+# plain one with their spread, the peak resident memory, and the load
+# average over its runs. Every run, plexar's and the floors', is timed from
+# outside by bench/runrss.cc.
 #
 # Three cases: RECORDS generated records with /x50 /y30 /m2 /n2; a few
-# hundred records with /m999 /n99, whose output dwarfs their input; and
-# 10,000 records, where the default must be no slower than the
+# hundred records with /x10 /y5 /m999 /n99, whose output dwarfs their
+# input; and 10,000 records, where the default must be no slower than the
 # single-threaded rewrite (paired against PLEXAR_THREADS=1 instead of the
 # floor).
 #
-#   bench/bench.sh [RECORDS] [RUNS] [DIR]     (1000000 records, 5 runs)
+#   bench/bench.sh [RECORDS] [RUNS] [DIR]     (1000000 records, 7 runs)
 #
-# The small case takes at least 9 rounds. The files go to DIR, on the disk
+# The small case takes at least 9 rounds. BENCH_CASES (default "big heavy
+# small") picks the cases to run. The files go to DIR, on the disk
 # to be measured; without it, to a fresh temporary directory that is
 # removed at the end.
 set -euo pipefail
 records=${1:-1000000}
-runs=${2:-5}
+runs=${2:-7}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build-bench
 if [ -n "${3:-}" ]; then
@@ -62,47 +69,73 @@ plexar_run() {
 
 col() { awk -v c="$2" '{print $c}' "$1"; }
 
+# floor_run MODE BYTES: one floor run (plain, writeback or nosync) on the
+# input, timed like plexar's, replacing a copy of the input as plexar
+# replaces jwc_temp.txt; prints its wall time. What it wrote is removed
+# afterwards, outside the timing.
+floor_run() {
+  local secs status
+  cp "$dir/input.txt" "$dir/floor.out"
+  "$build/plexar_runrss" "$dir/floor.report" "$build/plexar_floor" "$2" "$dir" "$1" \
+    "$dir/input.txt" >/dev/null || { echo "the $1 floor failed" >&2; exit 1; }
+  rm -f "$dir/floor.out" "$dir/floor.tmp"
+  read -r secs _ status _ <"$dir/floor.report"
+  echo "$secs"
+}
+
 # bench_case NAME RECORDS ROUNDS ARGS...: ROUNDS rounds of every thread
-# count, each run followed by the durable floor, and one no-sync floor a
+# count, each run followed by both durable floors, and one no-sync floor a
 # round; prints a line for each thread count.
 bench_case() {
   local name=$1 n=$2 rounds=$3 r t
   shift 3
   "$build/plexar_bigfile" "$n" 1 >"$dir/input.txt"
-  rm -f "$dir"/plexar.* "$dir"/durable.* "$dir/nosync" "$dir"/ratio.*
+  rm -f "$dir"/plexar.* "$dir"/plain.* "$dir"/writeback.* "$dir/nosync" "$dir"/ratio.*
   local counts=(1 2 4 8 default)
-  local lb
+  local lb bytes plain wb
   lb=$(cut -d' ' -f1-3 /proc/loadavg)
   for ((r = 1; r <= rounds; r++)); do
     for t in "${counts[@]}"; do
       plexar_run "$t" "$@"
-      "$build/plexar_floor" "$(stat -c %s "$dir/jwc_temp.txt")" "$dir" >"$dir/floor.report"
-      awk '{print $1}' "$dir/floor.report" >>"$dir/durable.$t"
-      paste <(tail -n 1 "$dir/plexar.$t" | awk '{print $1}') "$dir/floor.report" |
-        awk '{print $1 / $2}' >>"$dir/ratio.$t"
+      bytes=$(stat -c %s "$dir/jwc_temp.txt")
+      # The two floors in turn, the first of them alternating from round to
+      # round, so that neither always runs right after plexar.
+      if ((r % 2)); then
+        plain=$(floor_run plain "$bytes")
+        wb=$(floor_run writeback "$bytes")
+      else
+        wb=$(floor_run writeback "$bytes")
+        plain=$(floor_run plain "$bytes")
+      fi
+      echo "$plain" >>"$dir/plain.$t"
+      echo "$wb" >>"$dir/writeback.$t"
+      tail -n 1 "$dir/plexar.$t" | awk -v p="$plain" -v w="$wb" \
+        '{s = p < w ? p : w; print $1 / s, $1 / p, s}' >>"$dir/ratio.$t"
     done
-    "$build/plexar_floor" "$(stat -c %s "$dir/jwc_temp.txt")" "$dir" nosync >>"$dir/nosync"
+    floor_run nosync "$bytes" >>"$dir/nosync"
   done
-  local bytes lines
+  local lines
   bytes=$(stat -c %s "$dir/jwc_temp.txt")
   lines=$(wc -l <"$dir/jwc_temp.txt")
   printf '%s: plexar %s; %d bytes in, %d lines and %d bytes out; %d rounds on %d cores\n' \
     "$name" "$*" "$(stat -c %s "$dir/input.txt")" "$lines" "$bytes" "$rounds" "$(nproc)"
   printf '  load average %s at the start, %s at the end\n' "$lb" "$(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '  durable floor wall %.3f s, no-sync floor wall %.3f s CPU %.3f s (medians)\n' \
-    "$(cat "$dir"/durable.* | median)" "$(col "$dir/nosync" 1 | median)" \
-    "$(col "$dir/nosync" 2 | median)"
-  printf '  %-8s %8s %8s %9s %-11s %9s %6s %s\n' \
-    threads wall CPU 'M lines/s' 'x floor' spread 'MiB' load
+  printf '  floors (medians): plain %.3f s, write-back %.3f s, the faster of each pair %.3f s;' \
+    "$(cat "$dir"/plain.* | median)" "$(cat "$dir"/writeback.* | median)" \
+    "$(cat "$dir"/ratio.* | awk '{print $3}' | median)"
+  printf ' no sync %.3f s\n' "$(col "$dir/nosync" 1 | median)"
+  printf '  %-8s %8s %8s %9s %-6s %9s %-6s %9s %6s %s\n' \
+    threads wall CPU 'M lines/s' 'floor' spread 'plain' spread 'MiB' load
   for t in "${counts[@]}"; do
     local tp cp rss
     tp=$(col "$dir/plexar.$t" 1 | median)
     cp=$(col "$dir/plexar.$t" 2 | median)
     rss=$(col "$dir/plexar.$t" 3 | sort -n | tail -n 1)
-    printf '  %-8s %8.3f %8.3f %9.1f %-11.2f %9s %6.1f %s\n' "$t" "$tp" "$cp" \
-      "$(awk -v l="$lines" -v t="$tp" 'BEGIN {print l / t / 1e6}')" "$(median <"$dir/ratio.$t")" \
-      "$(spread <"$dir/ratio.$t")" "$(awk -v k="$rss" 'BEGIN {print k / 1024}')" \
-      "$(col "$dir/plexar.$t" 4 | spread)"
+    printf '  %-8s %8.3f %8.3f %9.1f %-6.2f %9s %-6.2f %9s %6.1f %s\n' "$t" "$tp" "$cp" \
+      "$(awk -v l="$lines" -v t="$tp" 'BEGIN {print l / t / 1e6}')" \
+      "$(col "$dir/ratio.$t" 1 | median)" "$(col "$dir/ratio.$t" 1 | spread)" \
+      "$(col "$dir/ratio.$t" 2 | median)" "$(col "$dir/ratio.$t" 2 | spread)" \
+      "$(awk -v k="$rss" 'BEGIN {print k / 1024}')" "$(col "$dir/plexar.$t" 4 | spread)"
   done
 }
 
@@ -129,8 +162,13 @@ small_case() {
     "$(median <"$dir/small.ratio")" "$(spread <"$dir/small.ratio")"
 }
 
-bench_case "generated records" "$records" "$runs" /x50 /y30 /m2 /n2
-bench_case "output dwarfs input" 300 "$runs" /x1 /y1 /m999 /n99
-small_case 10000 "$((runs > 9 ? runs : 9))" /x50 /y30 /m2 /n2
-rm -f "$dir/jwc_temp.txt" "$dir/input.txt" "$dir"/plexar.* "$dir"/durable.* "$dir"/ratio.* \
-  "$dir/nosync" "$dir/small.ratio" "$dir/run.report" "$dir/floor.report"
+for c in ${BENCH_CASES:-big heavy small}; do
+  case $c in
+    big) bench_case "generated records" "$records" "$runs" /x50 /y30 /m2 /n2 ;;
+    heavy) bench_case "output dwarfs input" 300 "$runs" /x10 /y5 /m999 /n99 ;;
+    small) small_case 10000 "$((runs > 9 ? runs : 9))" /x50 /y30 /m2 /n2 ;;
+    *) echo "unknown case $c (big, heavy, small)"; exit 1 ;;
+  esac
+done
+rm -f "$dir/jwc_temp.txt" "$dir/input.txt" "$dir"/plexar.* "$dir"/plain.* "$dir"/writeback.* \
+  "$dir"/ratio.* "$dir/nosync" "$dir/small.ratio" "$dir/run.report" "$dir/floor.report"

@@ -1,15 +1,28 @@
-// The I/O floors plexar is measured against: the same number of bytes
-// written from memory, with no formatting at all.
+// The I/O floors plexar is measured against: the input read, and the same
+// number of bytes as plexar's output written from memory, with no
+// formatting at all.
 //
-//   plexar_floor BYTES DIR [nosync]
+//   plexar_floor BYTES DIR [plain|writeback|nosync] [INPUT]
 //
-// The durable floor (the default) does what any program must do that keeps
-// its result safe from a power cut, as plexar does: it writes BYTES bytes
-// in 1 MiB pieces into a fresh file DIR/floor.tmp, fsyncs and closes it,
-// renames it over DIR/floor.out and fsyncs DIR. With "nosync" it only
-// writes and closes the file. Prints "WALL CPU": the seconds those steps
-// took, and the process's user plus system CPU seconds. The file is removed
-// afterwards.
+// Each floor first reads INPUT, when given, to its end through a 256 KiB
+// buffer (from the page cache, as plexar reads its input once the first
+// pass has brought it in), then writes BYTES bytes in 1 MiB pieces into a
+// fresh file DIR/floor.tmp:
+//   - plain (the default) does what any program must do that keeps its
+//     result safe from a power cut: it fsyncs and closes the file, renames
+//     it over DIR/floor.out (which plexar's benchmark makes a copy of the
+//     input beforehand, so that the floor replaces a file as plexar does)
+//     and fsyncs DIR;
+//   - writeback does the same, but as it writes it tells the system every
+//     4 MiB to start writing the last 4 MiB back (sync_file_range with
+//     SYNC_FILE_RANGE_WRITE, as plexar does on Linux), so that the final
+//     fsync waits only for the tail;
+//   - nosync only writes and closes the file.
+// Neither durable floor is the faster at every size, so the benchmark
+// takes the faster of the two, run by run. Prints "WALL CPU": the seconds
+// from the first read to the end, and the process's user plus system CPU
+// seconds. The file written is left for the caller to remove: removing it
+// takes as long as a part of the writing.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -22,6 +35,10 @@
 #include <string>
 
 namespace {
+
+enum Mode { plain, writeback, nosync };
+
+constexpr long long kWriteBack = 4 << 20;
 
 double cpu_seconds() {
   struct rusage ru;
@@ -36,21 +53,40 @@ bool fail(const char* what) {
 }
 
 char buf[1 << 20];
+char in[256 << 10];
 
-bool write_floor(long long left, const std::string& dir, bool durable) {
+bool read_input(const char* name) {
+  int fd = open(name, O_RDONLY);
+  if (fd < 0) return fail(name);
+  for (;;) {
+    ssize_t n = read(fd, in, sizeof in);
+    if (n < 0) return fail("read");
+    if (n == 0) break;
+  }
+  return close(fd) == 0 || fail("close input");
+}
+
+bool write_floor(long long left, const std::string& dir, Mode mode) {
   const std::string tmp = dir + "/floor.tmp", out = dir + "/floor.out";
   unlink(tmp.c_str());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return fail("open");
+  long long written = 0, handed = 0;
   while (left > 0) {
     size_t n = left < static_cast<long long>(sizeof buf) ? static_cast<size_t>(left) : sizeof buf;
     ssize_t w = write(fd, buf, n);
     if (w <= 0) return fail("write");
     left -= w;
+    written += w;
+    if (mode == writeback && written - handed >= kWriteBack) {
+      if (sync_file_range(fd, handed, written - handed, SYNC_FILE_RANGE_WRITE) != 0)
+        return fail("sync_file_range");
+      handed = written;
+    }
   }
-  if (durable && fsync(fd) != 0) return fail("fsync");
+  if (mode != nosync && fsync(fd) != 0) return fail("fsync");
   if (close(fd) != 0) return fail("close");
-  if (!durable) return true;
+  if (mode == nosync) return true;
   if (rename(tmp.c_str(), out.c_str()) != 0) return fail("rename");
   int d = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
   if (d < 0) return fail("open dir");
@@ -61,19 +97,30 @@ bool write_floor(long long left, const std::string& dir, bool durable) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && !(argc == 4 && std::strcmp(argv[3], "nosync") == 0)) {
-    std::fputs("usage: plexar_floor BYTES DIR [nosync]\n", stderr);
+  Mode mode = plain;
+  if (argc >= 4) {
+    if (std::strcmp(argv[3], "plain") == 0) {
+      mode = plain;
+    } else if (std::strcmp(argv[3], "writeback") == 0) {
+      mode = writeback;
+    } else if (std::strcmp(argv[3], "nosync") == 0) {
+      mode = nosync;
+    } else {
+      argc = 0;
+    }
+  }
+  if (argc < 3 || argc > 5) {
+    std::fputs("usage: plexar_floor BYTES DIR [plain|writeback|nosync] [INPUT]\n", stderr);
     return 1;
   }
-  const bool durable = argc == 3;
   const std::string dir = argv[2];
   std::memset(buf, '5', sizeof buf);
   const double cpu0 = cpu_seconds();
   const auto t0 = std::chrono::steady_clock::now();
-  if (!write_floor(std::atoll(argv[1]), dir, durable)) return 1;
+  if (argc == 5 && !read_input(argv[4])) return 1;
+  if (!write_floor(std::atoll(argv[1]), dir, mode)) return 1;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - t0;
   const double cpu = cpu_seconds() - cpu0;
-  unlink((dir + (durable ? "/floor.out" : "/floor.tmp")).c_str());
   std::printf("%.6f %.6f\n", wall.count(), cpu);
   return 0;
 }

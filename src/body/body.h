@@ -1,10 +1,11 @@
 // The body rewrite: the second pass from the token after the header to the
 // end of the input, record by record into the copies in temp.txt, with the
 // counter of every token on the status line. It runs on this thread, or,
-// where the output is large, on threads of its own: a parser, workers and
-// the writer (pipeline.h), with their batches and hand-overs (batches.h),
-// and the threads, the lock and the signals they wait for, and the number
-// of workers a run gets (threads.h). Whatever the number of threads,
+// where the output is large, on threads of its own: workers and the writer
+// (pipeline.h), the ranges of the input read ahead and resolved in order
+// (ranges.h), the tasks and chunks they share and their hand-overs
+// (work.h), and the threads, the lock and the signals they wait for, and
+// the number of workers a run gets (threads.h). Whatever the number of threads,
 // temp.txt gets the same bytes, the status line the same counters and the
 // run the same status. What a record is, and the arithmetic and the lines
 // of its copies, are grid's (grid.h); the bytes are exchange's and the

@@ -1,11 +1,11 @@
 // The body of the second pass rewritten by several threads: this one
-// writes temp.txt, one parses the input into batches of records, and
-// workers write the copies of the batches. The bytes of temp.txt, the
-// counters and the way the body ends are those of the single-threaded
-// rewrite (copy_body, body.h), whatever the number of workers: the writer
-// takes the batches in the order of the input, writes temp.txt through the
-// same writer in the same pieces, and stops at the first fault, failed
-// write or end that the single-threaded rewrite meets.
+// writes temp.txt; the workers read the input's ranges ahead, resolve them
+// in order and format the copies of the tasks they give (work.h). The
+// bytes of temp.txt, the counters and the way the body ends are those of
+// the single-threaded rewrite (copy_body, body.h), whatever the number of
+// workers: the writer takes the tasks in the order of the input, writes
+// their chunks to temp.txt as they are, and stops at the first fault,
+// failed write or end that the single-threaded rewrite meets.
 #ifndef PLEXAR_BODY_PIPELINE_H_
 #define PLEXAR_BODY_PIPELINE_H_
 

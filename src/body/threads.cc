@@ -9,13 +9,15 @@
 namespace {
 
 // Below this much output (estimated) the single-threaded rewrite is as
-// fast: starting the threads and handing the batches on cost about what
-// they save (measured: on Linux the threads pay from about 1.5 MB of
-// output, under Wine, whose threads start slowly, from about 4 MB).
+// fast: starting the threads and filling their pipeline cost about what
+// they save (measured on Linux, side by side with four workers: 10,000
+// records, 3.1 MB of output, took 1.14 of the single-threaded time, 20,000
+// records, 6.2 MB, 0.82; Wine starts threads more slowly still).
 constexpr long long kThreadsFrom = 4ll << 20;
-// The default: two workers keep up with the parser and the writer, one
-// thread each, on a quiet machine; on a busy one four get a larger share
-// of it. More buy nothing.
+// The default: the writer of temp.txt is the slowest part, and four
+// workers keep up with it (on a million records on 15 cores, at load 0.4,
+// two workers took 1.42 of the time of the strong floor of bench/, four
+// 1.10); more only wait for it, and their wake-ups cost (eight took 1.37).
 constexpr int kFewestWorkers = 2;
 constexpr int kDefaultWorkers = 4;
 

@@ -14,7 +14,8 @@
 
 /// More workers than this buy nothing: one thread parses and one writes.
 constexpr int kMaxWorkers = 8;
-/// The threads a body rewrite starts at most: the workers and the parser.
+/// The threads a body rewrite starts at most: the workers and the one that
+/// starts the disk's write-back.
 constexpr int kMaxThreads = kMaxWorkers + 1;
 /// The stack of each, which needs a few kilobytes.
 constexpr std::size_t kThreadStack = 256 << 10;
@@ -49,7 +50,7 @@ void join_thread(int slot);
 
 /// The signals a thread of the body waits for under the lock, one for
 /// each kind of waiter.
-constexpr int kSignals = kMaxWorkers + 3;
+constexpr int kSignals = kMaxWorkers + 4;
 /// Takes and lets go of the lock.
 void lock_body();
 void unlock_body();

@@ -56,6 +56,9 @@ int64_t console_ms();
 void show_title();
 void show_label();
 void show_counter(int64_t k);
+/// The counters from ... to - 1, one after the other, as show_counter
+/// shows each.
+void show_counters(int64_t from, int64_t to);
 /// Draws a counter that was held back and flushes: called before any
 /// message, so that the message lands behind the last status text.
 void status_flush();

@@ -96,22 +96,36 @@ void hand_on_gathered() {
   gathered.len = 0;
 }
 
+// The text of a count, n bytes, counted up by one: trailing nines become
+// zeros; the digit before them counts up, or the padding before them
+// becomes a 1, or, when all were nines, a 1 goes in front and the text
+// grows by a zero.
+inline void count_up(char* text, std::size_t* n) {
+  std::size_t i = *n;
+  while (i > 0 && text[i - 1] == '9') text[--i] = '0';
+  if (i == 0) {
+    text[0] = '1';
+    text[(*n)++] = '0';
+  } else if (text[i - 1] == ' ') {
+    text[i - 1] = '1';
+  } else {
+    text[i - 1]++;
+  }
+}
+
+// Appends the n bytes of text to buf at *len.
+inline void append_text(char* buf, std::size_t* len, const char* text, std::size_t n) {
+  if (n <= kShort)
+    std::memcpy(buf + *len, text, kShort);
+  else
+    std::memcpy(buf + *len, text, n);
+  *len += n;
+}
+
 void gather_counter(int64_t k) {
   Gathered* g = &gathered;
   if (g->k >= 0 && k == g->k + 1) {
-    // Trailing nines become zeros; the digit before them counts up, or the
-    // padding before them becomes a 1, or, when all were nines, a 1 goes in
-    // front and the text grows by a zero.
-    std::size_t i = g->n;
-    while (i > 0 && g->text[i - 1] == '9') g->text[--i] = '0';
-    if (i == 0) {
-      g->text[0] = '1';
-      g->text[g->n++] = '0';
-    } else if (g->text[i - 1] == ' ') {
-      g->text[i - 1] = '1';
-    } else {
-      g->text[i - 1]++;
-    }
+    count_up(g->text, &g->n);
   } else {
     char t[24];
     char* end = t + sizeof t;
@@ -121,11 +135,30 @@ void gather_counter(int64_t k) {
   }
   g->k = k;
   if (sizeof g->buf - g->len < kShort + g->n) hand_on_gathered();
-  if (g->n <= kShort)
-    std::memcpy(g->buf + g->len, g->text, kShort);
-  else
-    std::memcpy(g->buf + g->len, g->text, g->n);
-  g->len += g->n;
+  append_text(g->buf, &g->len, g->text, g->n);
+}
+
+// The counts from ... to - 1, gathered: the first as gather_counter does,
+// the others counted up in a copy of the text that stays out of memory.
+void gather_counters(int64_t from, int64_t to) {
+  gather_counter(from);
+  Gathered* g = &gathered;
+  char text[sizeof g->text];
+  std::memcpy(text, g->text, sizeof text);
+  std::size_t n = g->n, len = g->len;
+  for (int64_t k = from + 1; k < to; k++) {
+    count_up(text, &n);
+    if (sizeof g->buf - len < kShort + n) {
+      g->len = len;
+      hand_on_gathered();
+      len = 0;
+    }
+    append_text(g->buf, &len, text, n);
+  }
+  std::memcpy(g->text, text, sizeof text);
+  g->n = n;
+  g->len = len;
+  g->k = to - 1;
 }
 
 }  // namespace
@@ -154,6 +187,15 @@ void show_label() {
   put_field(kLabelCol, kLabel, sizeof kLabel - 1);
   label_shown = true;
   console_flush();
+}
+
+void show_counters(int64_t from, int64_t to) {
+  if (from >= to) return;
+  if (!console_is_terminal()) {
+    gather_counters(from, to);
+    return;
+  }
+  for (int64_t k = from; k < to; k++) show_counter(k);
 }
 
 void show_counter(int64_t k) {

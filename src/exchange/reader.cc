@@ -45,10 +45,10 @@ inline unsigned char* find_either(unsigned char* p, std::size_t n, unsigned char
   return nullptr;
 }
 
-// Keeps the buffer's valid bytes free of CR, cut at Ctrl-Z: returns the new
-// length of p[0..n). The runs between CR bytes are moved down, a run at a
-// time.
-std::size_t clean(unsigned char* p, std::size_t n, bool* ctrlz) {
+}  // namespace
+
+// The runs between CR bytes are moved down, a run at a time.
+std::size_t rd_clean(unsigned char* p, std::size_t n, bool* ctrlz) {
   unsigned char* end = p + n;
   unsigned char* out = find_either(p, n, 0x0D, 0x1A);
   if (out == nullptr) return n;
@@ -68,32 +68,44 @@ std::size_t clean(unsigned char* p, std::size_t n, bool* ctrlz) {
   return static_cast<std::size_t>(out - p);
 }
 
-}  // namespace
-
 void rd_init(Reader* r, int fd) {
+  r->buf = r->own;
   r->fd = fd;
   r->pos = r->len = 0;
   r->end = false;
   r->failed = false;
+  r->source = nullptr;
+  r->source_arg = nullptr;
   r->buf[0] = '\0';
+}
+
+void rd_init_source(Reader* r, unsigned char* buf, std::size_t n, ReaderSource source,
+                    void* arg) {
+  rd_init(r, -1);
+  r->buf = buf;
+  r->len = n;
+  r->buf[n] = '\0';
+  r->source = source;
+  r->source_arg = arg;
 }
 
 bool rd_more(Reader* r) {
   std::size_t keep = r->len - r->pos;
-  if (r->end || keep == kReadBuf) return false;
+  if (r->end || keep > kReadKeep) return false;
+  if (r->source != nullptr) return r->source(r, r->source_arg);
   std::memmove(r->buf, r->buf + r->pos, keep);
   r->pos = 0;
   r->len = keep;
   r->buf[keep] = '\0';
   while (r->len == keep) {  // a read of CR bytes only brings nothing
-    long n = sys_read(r->fd, r->buf + keep, kReadBuf - keep);
+    long n = sys_read(r->fd, r->buf + keep, kReadBuf);
     if (n <= 0) {
       r->failed = n < 0;
       r->end = true;
       return false;
     }
     bool ctrlz = false;
-    r->len = keep + clean(r->buf + keep, static_cast<std::size_t>(n), &ctrlz);
+    r->len = keep + rd_clean(r->buf + keep, static_cast<std::size_t>(n), &ctrlz);
     r->buf[r->len] = '\0';
     if (ctrlz) {
       r->end = true;
@@ -124,6 +136,8 @@ inline bool skip_space(Reader* r) {
 }
 
 }  // namespace
+
+bool rd_skip_space(Reader* r) { return skip_space(r); }
 
 // ---------------------------------------------------------------------------
 // Tokens and numbers. A number is scanned in place; numbers.h has the syntax

@@ -15,20 +15,39 @@ constexpr std::size_t kTokenMax = 256;    // longer tokens are cut
 /// time, whatever their length, instead of by a call; the buffers have
 /// that much room behind their contents.
 constexpr std::size_t kShortCopy = 32;
+/// Every read of a file asks for this many bytes, wherever the reading
+/// stands, so that the reads of the host's file are the same calls
+/// whoever reads it (one thread, or the body's threads, body/work.h).
 constexpr std::size_t kReadBuf = 1 << 18;
+/// A read goes behind the unread bytes, of which there are at most this
+/// many (a token's worth): rd_more is called when they are used up, or
+/// when a token needs more of them.
+constexpr std::size_t kReadKeep = kTokenMax;
 
-/// The input stream: a file descriptor read through a large buffer. Every
-/// CR is removed and the data ends at the first Ctrl-Z as the buffer is
-/// filled, so the readers below never see either byte. A NUL always
-/// follows the valid bytes (buf[len]), so that a scan for the end of white
-/// space or of a number stops there without counting.
+struct Reader;
+/// Where a reader's bytes come from instead of a file: called where
+/// rd_more would read. It puts more bytes behind the unread ones (moving
+/// those as it needs, keeping a NUL behind the valid bytes) and returns
+/// true, or returns false when none come now, setting end and failed as a
+/// file's end or a failed read would. Its bytes are free of CR and cut at
+/// Ctrl-Z already.
+using ReaderSource = bool (*)(Reader* r, void* arg);
+
+/// The input stream: a file descriptor read through a large buffer, or a
+/// source. Every CR is removed and the data ends at the first Ctrl-Z as
+/// the buffer is filled, so the readers below never see either byte. A NUL
+/// always follows the valid bytes (buf[len]), so that a scan for the end
+/// of white space or of a number stops there without counting.
 struct Reader {
+  unsigned char* buf;  // own, or the source's
   int fd;
   std::size_t pos, len;
-  bool end;       // no more bytes will come from fd
+  bool end;       // no more bytes will come
   bool failed;    // a read returned an error
+  ReaderSource source;  // nullptr: the file fd
+  void* source_arg;
   NumText text;   // a long number's digits
-  unsigned char buf[kReadBuf + kShortCopy];
+  unsigned char own[kReadKeep + kReadBuf + kShortCopy + 1];
 };
 
 /// A token: at most kTokenMax bytes, NUL-terminated; len counts bytes.
@@ -51,16 +70,30 @@ struct Line {
   char small[512];
 };
 
+/// A reader of the file fd through its own buffer.
 void rd_init(Reader* r, int fd);
+/// A reader of the n bytes at buf (followed by a NUL and kShortCopy
+/// readable bytes) and of whatever source gives when they are used up.
+void rd_init_source(Reader* r, unsigned char* buf, std::size_t n, ReaderSource source,
+                    void* arg);
 /// Moves the unread bytes to the front of the buffer and reads more behind
-/// them; false when nothing more came (the end of the data, or a failure).
+/// them, or asks the source; false when nothing more came (the end of the
+/// data, or a failure).
 bool rd_more(Reader* r);
+
+/// Takes the CR bytes out of p[0..n) and cuts it at the first Ctrl-Z, as
+/// every read of a file is; returns the new length, *ctrlz true when a
+/// Ctrl-Z ended the data.
+std::size_t rd_clean(unsigned char* p, std::size_t n, bool* ctrlz);
 
 /// Next byte without taking it, or -1 at the end of the data.
 inline int rd_peek(Reader* r) {
   if (r->pos == r->len && !rd_more(r)) return -1;
   return r->buf[r->pos];
 }
+
+/// Skips white space; false when only white space or nothing is left.
+bool rd_skip_space(Reader* r);
 
 /// Skips white space and takes the longest run of other bytes, cut after
 /// kTokenMax bytes (the rest then starts the next token). False when only

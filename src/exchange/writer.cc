@@ -8,29 +8,56 @@
 
 namespace {
 
-// Writes the first n bytes of the buffer to the file and moves the rest to
-// the front.
-void write_out(Writer* w, std::size_t n) {
+// Writes the n runs of v, total bytes, as one piece: one write call, and
+// more for whatever a short write left.
+void write_runs(Writer* w, WriteSeg* v, int n, std::size_t total) {
   std::size_t off = 0;
-  while (!w->failed && off < n) {
-    long k = sys_write(w->fd, w->buf + off, n - off);
+  int first = 0;
+  while (!w->failed && off < total) {
+    long k = n - first == 1 ? sys_write(w->fd, v[first].p, v[first].n)
+                            : sys_writev(w->fd, v + first, n - first);
     if (k <= 0) {  // a write that takes nothing would never end
       w->failed = true;
       break;
     }
     off += static_cast<std::size_t>(k);
+    // Past the runs written, and into the one a short write ended in.
+    for (std::size_t left = static_cast<std::size_t>(k); left > 0;) {
+      if (left >= v[first].n) {
+        left -= v[first].n;
+        first++;
+      } else {
+        v[first].p = static_cast<const char*>(v[first].p) + left;
+        v[first].n -= left;
+        left = 0;
+      }
+    }
   }
   w->written += static_cast<long long>(off);
-  if (w->written - w->handed >= kWriteBack) {
+  if (!w->handed_elsewhere && w->written - w->handed >= kWriteBack) {
     start_writeback(w->fd, w->handed, w->written - w->handed);
     w->handed = w->written;
   }
+}
+
+// Writes the first n bytes of the buffer to the file and moves the rest to
+// the front.
+void write_out(Writer* w, std::size_t n) {
+  WriteSeg one = {w->buf, n};
+  write_runs(w, &one, 1, n);
   w->len -= n;
   if (w->len > 0 && !w->failed) std::memmove(w->buf, w->buf + n, w->len);
   if (w->failed) w->len = 0;
 }
 
 }  // namespace
+
+bool wr_piece(Writer* w, WriteSeg* v, int n) {
+  std::size_t total = 0;
+  for (int k = 0; k < n; k++) total += v[k].n;
+  if (!w->failed) write_runs(w, v, n, total);
+  return !w->failed;
+}
 
 void wr_init(Writer* w, int fd) {
   w->buf = w->own;
@@ -39,6 +66,7 @@ void wr_init(Writer* w, int fd) {
   w->failed = false;
   w->fd = fd;
   w->written = w->handed = 0;
+  w->handed_elsewhere = false;
   w->sink = nullptr;
   w->sink_arg = nullptr;
 }

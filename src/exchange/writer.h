@@ -17,9 +17,12 @@
 
 #include "exchange/numfmt.h"
 #include "exchange/reader.h"
+#include "files/files.h"
 
-/// A piece of the file.
-constexpr std::size_t kWriteBuf = 1 << 20;
+/// A piece of the file: a third of what one worker of the threaded body
+/// has to write into (body/work.h), so that the writer, which gathers a
+/// piece out of the workers' output, seldom holds what a worker waits for.
+constexpr std::size_t kWriteBuf = 1 << 18;
 /// Room behind a full buffer: every line of bounded length (a segment copy,
 /// a positioned copy with a rest of up to kShortRest bytes, a token and its
 /// line end) fits in it, so that a line is appended without a look at the
@@ -46,6 +49,7 @@ struct Writer {
   int fd;
   long long written;   // bytes written to fd so far
   long long handed;    // of them, those handed to the disk's write-back
+  bool handed_elsewhere;  // another thread hands them on meanwhile
   WriterSink sink;     // nullptr: the file fd
   void* sink_arg;
   char own[kWriteBuf + kSlack];
@@ -68,6 +72,12 @@ void wr_text(Writer* w, const char* s, std::size_t n);
 /// writer failed on the way, those up to the last byte of the buffer that
 /// could not be written.
 std::size_t wr_bytes(Writer* w, const char* s, std::size_t n);
+/// Writes the next piece of w's file from the n runs of v instead of from
+/// the buffer, which holds nothing meanwhile: the runs hold exactly
+/// kWriteBuf bytes, or the last bytes of the file. They are written as a
+/// piece from the buffer is, in one call (more after a short write), and
+/// v is used up on the way. False once the writer has failed.
+bool wr_piece(Writer* w, WriteSeg* v, int n);
 /// Copies one line of r, up to and including its line feed, to w.
 void copy_line(Reader* r, Writer* w);
 

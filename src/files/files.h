@@ -34,6 +34,19 @@ long sys_read(int fd, void* p, std::size_t n);
 /// Bytes written (possibly fewer than n), or -1 on failure; retried when
 /// interrupted.
 long sys_write(int fd, const void* p, std::size_t n);
+/// One run of bytes of a gathered write.
+struct WriteSeg {
+  const void* p;
+  std::size_t n;
+};
+/// A gathered write takes at most this many runs.
+constexpr int kWriteSegs = 64;
+/// The n (1 to kWriteSegs) runs of v written one after the other as one
+/// write: bytes written (possibly fewer than all), or -1 on failure;
+/// retried when interrupted. Where the system has no such call, the runs
+/// are written in turn, and a failure after some of them counts what was
+/// written.
+long sys_writev(int fd, const WriteSeg* v, int n);
 /// Asks the system to start bringing the n bytes written from offset on to
 /// the disk, without waiting for them, so that the final sync waits only for
 /// the rest. Only a hint: nothing where the system has no such call.

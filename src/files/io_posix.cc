@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -125,6 +126,18 @@ long sys_write(int fd, const void* p, std::size_t n) {
   do r = write(fd, p, n); while (r < 0 && errno == EINTR);
   if (r < 0) note(name_of(fd), "cannot write", errno);
   if (r == 0 && n != 0) files_shared::note_wrote_nothing(name_of(fd));
+  return static_cast<long>(r);
+}
+
+long sys_writev(int fd, const WriteSeg* v, int n) {
+  struct iovec iov[kWriteSegs];
+  for (int k = 0; k < n; k++) {
+    iov[k].iov_base = const_cast<void*>(v[k].p);
+    iov[k].iov_len = v[k].n;
+  }
+  ssize_t r;
+  do r = writev(fd, iov, n); while (r < 0 && errno == EINTR);
+  if (r < 0) note(name_of(fd), "cannot write", errno);
   return static_cast<long>(r);
 }
 

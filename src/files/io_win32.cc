@@ -135,6 +135,19 @@ long sys_write(int fd, const void* p, std::size_t n) {
   return static_cast<long>(put);
 }
 
+// Windows writes a gather list only to files without a cache; each run is
+// written in turn.
+long sys_writev(int fd, const WriteSeg* v, int n) {
+  long total = 0;
+  for (int k = 0; k < n; k++) {
+    long put = sys_write(fd, v[k].p, v[k].n);
+    if (put < 0) return total > 0 ? total : -1;
+    total += put;
+    if (static_cast<std::size_t>(put) < v[k].n) break;
+  }
+  return total;
+}
+
 void start_writeback(int, long long, long long) {}
 
 // The host's file.

@@ -66,21 +66,49 @@ bool plain_record(const BodyRecord* r, bool positioned) {
          below(r->yp4f, 110);
 }
 
-// The copies of one record, in the order (0,1) ... (0,n), (1,0) ... (m,n).
-// The across offset is accumulated in single precision, not multiplied.
-// The cell it ended in goes to *at; a write that failed ends it at the next
-// line. Unless kPlain, every
-// offset is tested, and a printed coordinate too, where a coordinate is not
-// finite (the sum of two finite floats always is).
+// One step across: the offset plus the step across, each sum stored in
+// single precision, and the fault it raised named (unless kPlain, where
+// none can be raised).
+template <bool kPlain>
+inline Status step_across(float* xf, float* yf, float xp4f, float yp4f, bool* off_finite) {
+  const float a[2] = {*xf, *yf};
+  *xf = static_cast<float>(ld{*xf} + xp4f);
+  *yf = static_cast<float>(ld{*yf} + yp4f);
+  *off_finite = kPlain || finite2(*xf, *yf);
+  if (*off_finite || !fp_faults()) return st_ok;
+  const ld b[2] = {xp4f, yp4f};
+  return first_fault(a, b, 2, op_plus, as_float);
+}
+
+// The copies of one record in the cells from ... to - 1 of the order
+// (0,0), (0,1) ... (0,n), (1,0) ... (m,n), the cell (0,0) writing nothing.
+// The across offset is accumulated in single precision, not multiplied: a
+// span that starts inside a row first adds the steps before it, with the
+// same tests, writing nothing. The cell it ended in goes to *at; a write
+// that failed ends it at the next line. Unless kPlain, every offset is
+// tested, and a printed coordinate too, where a coordinate is not finite
+// (the sum of two finite floats always is).
 template <bool kPositioned, bool kPlain>
-Status cell_loop(const BodyRecord* r, int32_t m, int32_t n, Writer* w, Cell* cell) {
+Status cell_loop(const BodyRecord* r, int32_t m, int32_t n, int64_t from, int64_t to, Writer* w,
+                 Cell* cell) {
   const float xp3f = r->xp3f, yp3f = r->yp3f, xp4f = r->xp4f, yp4f = r->yp4f;
   const float at[4] = {r->x1f, r->y1f, r->x2f, r->y2f};
   const bool at_finite = finite2(at[0], at[1]) && (kPositioned || finite2(at[2], at[3]));
+  // The span's first cell, i and skip (the cells of its row before it),
+  // and its last, i_last and j_last. With n negative no cell gets a copy,
+  // yet the offsets along are computed, and may fault, as the order has
+  // them.
+  int32_t i = 0, j = 0, skip = 0, i_last = m, j_last = n;
+  if (n >= 0 && (from > 0 || to < record_cells(m, n))) {
+    const int64_t row = n + 1ll;
+    i = static_cast<int32_t>(from / row);
+    skip = static_cast<int32_t>(from % row);
+    i_last = static_cast<int32_t>((to - 1) / row);
+    j_last = static_cast<int32_t>((to - 1) % row);
+  }
   Status st = st_ok;
-  int32_t i = 0, j = 0;
   float xf = cell->xf, yf = cell->yf;
-  for (; i <= m; i++) {
+  for (; i <= i_last; i++) {
     const float fi = static_cast<float>(i);  // exact: i < 2^24
     xf = static_cast<float>(ld{xp3f} * fi);
     yf = static_cast<float>(ld{yp3f} * fi);
@@ -90,7 +118,14 @@ Status cell_loop(const BodyRecord* r, int32_t m, int32_t n, Writer* w, Cell* cel
       const ld b[2] = {static_cast<ld>(i), static_cast<ld>(i)};
       if ((st = first_fault(a, b, 2, op_times, as_float)) != st_ok) goto out;
     }
-    for (j = 0; j <= n; j++) {
+    j = 0;
+    if (skip > 0) {
+      for (; j < skip; j++)
+        if ((st = step_across<kPlain>(&xf, &yf, xp4f, yp4f, &off_finite)) != st_ok) goto out;
+      skip = 0;
+    }
+    const int32_t last = i < i_last ? n : j_last;
+    for (; j <= last; j++) {
       if (i != 0 || j != 0) {
         double v[4];
         v[0] = static_cast<double>(ld{xf} + at[0]);
@@ -118,14 +153,7 @@ Status cell_loop(const BodyRecord* r, int32_t m, int32_t n, Writer* w, Cell* cel
           goto out;
         }
       }
-      const float a[2] = {xf, yf};
-      xf = static_cast<float>(ld{xf} + xp4f);
-      yf = static_cast<float>(ld{yf} + yp4f);
-      off_finite = kPlain || finite2(xf, yf);
-      if (!off_finite && fp_faults()) {
-        const ld b[2] = {xp4f, yp4f};
-        if ((st = first_fault(a, b, 2, op_plus, as_float)) != st_ok) goto out;
-      }
+      if ((st = step_across<kPlain>(&xf, &yf, xp4f, yp4f, &off_finite)) != st_ok) goto out;
     }
   }
 out:
@@ -138,16 +166,20 @@ out:
 
 // The scaled steps of a record. They depend on nothing but the current
 // scale, so they are the last record's unless a group token came between;
-// a computation that faulted has ended the run.
+// a computation that faulted has ended the run. An unknown scale gives
+// unknown steps, which the reader ahead fills in once it knows it.
 Status record_steps(CopyJob* job) {
   if (!job->steps_due) return st_ok;
-  Status st = scaled_steps(job);
   job->steps_due = false;
-  return st;
+  if (is_unknown(job->lg1f)) {
+    job->xp3f = job->yp3f = job->xp4f = job->yp4f = unknown_value();
+    return st_ok;
+  }
+  return scaled_steps(job);
 }
 
-// The record that begins with the token in job->buf1, as next_record reads
-// it.
+}  // namespace
+
 Status read_record(CopyJob* job, BodyRecord* rec) {
   Reader* r = &job->fpi;
   const Token* t = &job->buf1;
@@ -197,21 +229,27 @@ Status read_record(CopyJob* job, BodyRecord* rec) {
   return st_ok;
 }
 
-}  // namespace
+int64_t record_cells(int32_t m, int32_t n) { return m < 0 || n < 0 ? 0 : (m + 1ll) * (n + 1ll); }
 
-Status write_copies(const BodyRecord* rec, int32_t m, int32_t n, Writer* w, Cell* at) {
+Status write_cells(const BodyRecord* rec, int32_t m, int32_t n, int64_t from, int64_t to,
+                   Writer* w, Cell* at) {
   switch (rec->kind) {
     case rk_segment:
-      return plain_record(rec, false) ? cell_loop<false, true>(rec, m, n, w, at)
-                                      : cell_loop<false, false>(rec, m, n, w, at);
+      return plain_record(rec, false) ? cell_loop<false, true>(rec, m, n, from, to, w, at)
+                                      : cell_loop<false, false>(rec, m, n, from, to, w, at);
     case rk_positioned:
-      return plain_record(rec, true) ? cell_loop<true, true>(rec, m, n, w, at)
-                                     : cell_loop<true, false>(rec, m, n, w, at);
+      return plain_record(rec, true) ? cell_loop<true, true>(rec, m, n, from, to, w, at)
+                                     : cell_loop<true, false>(rec, m, n, from, to, w, at);
     case rk_attribute:
       break;
   }
-  wr_token_line(w, rec->text, rec->len);
+  // A token is written once, by the span that holds the first cell.
+  if (from == 0) wr_token_line(w, rec->text, rec->len);
   return st_ok;
+}
+
+Status write_copies(const BodyRecord* rec, int32_t m, int32_t n, Writer* w, Cell* at) {
+  return write_cells(rec, m, n, 0, record_cells(m, n), w, at);
 }
 
 bool next_record(CopyJob* job, BodyRecord* rec, Status* st) {

@@ -138,6 +138,9 @@ TEST(Body, FaultStopsBeforeTheLineItSpoils) {
       {"0 0 0 0\n", 3e38, 0, 3, 0, st_overflow,
        "3.000000e+38 0.000000e+00 3.000000e+38 0.000000e+00\r\n"},
       {"ci 0 0\n", 3e38, 0, 3, 0, st_overflow, "ci 3.000000e+38 0.000000e+00 \r\n"},
+      // With no cell across there is no copy, yet the offsets along are
+      // computed, and the third one overflows all the same.
+      {"0 0 0 0\n", 3e38, 0, 3, -1, st_overflow, ""},
       // A coordinate that is not a number: Domain, before its first copy.
       {"ly1 +NAN 0 0 0\n", 1, 0, 1, 0, st_domain, "ly1\r\n"},
       {"ci 0 -NAN\n", 1, 0, 1, 0, st_domain, ""},
@@ -173,6 +176,37 @@ TEST(Body, AFailedWriteEndsTheCopiesOfARecord) {
     ASSERT_EQ(st, st_ok);
     EXPECT_EQ(copy_record(&job, &rec), st_not_written);
     EXPECT_EQ(job.i, 0);  // still in the first row of 32768 cells
+    line_free(&job.rest);
+  }
+}
+
+// The copies of a record written in two spans, cut at any cell, inside a
+// row or between rows, are the copies written at once: the second span
+// adds up the steps across before its first cell as the whole loop does.
+TEST(Body, SpansOfCellsMakeTheCopies) {
+  for (const char* body : {"1.5 2.5 -3 4\n", "ci 1 2 text\n"}) {
+    set_up(0.7, 0.3, 3, 4);
+    TestInput in(body, &job.fpi);
+    TestOutput whole(&job.fpo);
+    BodyRecord rec;
+    Status st;
+    ASSERT_TRUE(next_record(&job, &rec, &st));
+    ASSERT_EQ(st, st_ok);
+    Cell at = {0, 0, 0.0f, 0.0f};
+    ASSERT_EQ(write_copies(&rec, 3, 4, &job.fpo, &at), st_ok);
+    const std::string want = whole.text();
+    ASSERT_EQ(lines_in(want), 19);
+    const int64_t cells = record_cells(3, 4);
+    ASSERT_EQ(cells, 20);
+    for (int64_t cut = 0; cut <= cells; cut++) {
+      SCOPED_TRACE(::testing::Message() << body << "cut at cell " << cut);
+      TestOutput parts(&job.fpo);
+      at = {0, 0, 0.0f, 0.0f};
+      EXPECT_EQ(write_cells(&rec, 3, 4, 0, cut, &job.fpo, &at), st_ok);
+      at = {0, 0, 0.0f, 0.0f};
+      EXPECT_EQ(write_cells(&rec, 3, 4, cut, cells, &job.fpo, &at), st_ok);
+      EXPECT_EQ(parts.text(), want);
+    }
     line_free(&job.rest);
   }
 }

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "exchange/records.h"
 #include "exchange/status.h"
@@ -61,6 +62,39 @@ struct Cell {
 /// ended the record. The record's text lies in job->buf1 or job->rest
 /// until the next call.
 bool next_record(CopyJob* job, BodyRecord* rec, Status* st);
+
+/// Reads the rest of the record whose first token is in job->buf1, as
+/// next_record does after the token.
+Status read_record(CopyJob* job, BodyRecord* rec);
+
+/// A value that a reader ahead of the records before it does not know yet
+/// (body/ranges.h): a NaN of a pattern that no computation and no number
+/// read makes. It is carried like any other value, and the steps of an
+/// unknown scale are unknown too.
+constexpr uint32_t kUnknownBits = 0x7FD5A5A5u;
+inline float unknown_value() {
+  float v;
+  std::memcpy(&v, &kUnknownBits, sizeof v);
+  return v;
+}
+inline bool is_unknown(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return b == kUnknownBits;
+}
+
+/// The cells of a record's array, (m+1)(n+1) with the one at the origin
+/// that gets no copy, or 0 when a count is negative (a record then has
+/// only the one span that write_copies writes).
+int64_t record_cells(int32_t m, int32_t n);
+
+/// Writes the copies of rec in the cells from ... to - 1 of the order of
+/// the copies, (0,0), (0,1) ... (m,n) (record_cells of them), to w, as
+/// write_copies writes all of them; an attribute token is written by the
+/// span that starts at 0. The spans of one record, written one after the
+/// other, make its copies.
+Status write_cells(const BodyRecord* rec, int32_t m, int32_t n, int64_t from, int64_t to,
+                   Writer* w, Cell* at);
 
 /// Writes the copies of rec (m along and n across, as the job's counts) to
 /// w, or an attribute token on its line. A fault ends them before the line

@@ -2,6 +2,7 @@
 
 #include "run/job.h"
 
+#include <cstddef>
 #include <cstring>
 
 void mid(char* ds, const char* ss, int16_t a, int16_t b) {
@@ -45,4 +46,13 @@ void job_init(CopyJob* job, double hixf, double hiyf, int16_t noxi,
   line_init(&job->rest);
   rd_init(&job->fpi, -1);
   wr_init(&job->fpo, -1);
+}
+
+void job_copy_values(CopyJob* to, const CopyJob* from) {
+  static_assert(offsetof(CopyJob, rest) < offsetof(CopyJob, fpi) &&
+                    offsetof(CopyJob, fpi) < offsetof(CopyJob, fpo) &&
+                    offsetof(CopyJob, fpo) + sizeof(Writer) == sizeof(CopyJob),
+                "the values come first, the rest of line and the streams last");
+  line_free(&to->rest);
+  std::memcpy(static_cast<void*>(to), from, offsetof(CopyJob, rest));
 }

@@ -42,6 +42,7 @@ struct CopyJob {
   Token buf1;               // the current token
   char aa[10];              // its two-letter prefix
   char bb[12];              // value characters of a group token (3 to 12)
+  // The buffers and streams last (job_copy_values).
   Line rest;                // rest of a positioned record's line
   Reader fpi;               // jwc_temp.txt
   Writer fpo;               // temp.txt
@@ -56,5 +57,11 @@ void mid(char* ds, const char* ss, int16_t a, int16_t b);
 /// Sets every field to its value at the start of a job.
 void job_init(CopyJob* job, double hixf, double hiyf, int16_t noxi,
               int16_t noyi);
+
+/// Gives to the values of from: every field but the rest of line, whose
+/// memory is let go (to is a record set up by job_init, or zero), and the
+/// streams, which are left as they are. A thread of the body reads
+/// records with a record of its own.
+void job_copy_values(CopyJob* to, const CopyJob* from);
 
 #endif  // PLEXAR_RUN_JOB_H_

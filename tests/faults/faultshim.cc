@@ -8,7 +8,7 @@
 //                                    how it was opened, for the calls on a
 //                                    descriptor and for opens)
 //
-// KIND is open, read, write, short, fsync, close, rename, fchmod, lseek,
+// KIND is open, read, write (write and writev), short, fsync, close, rename, fchmod, lseek,
 // flock, fchown, xattr (setting an extended attribute) or alloc (malloc,
 // calloc, realloc and the aligned forms; the call returns null); ERRNO is
 // ENOSPC, EIO, ENOLCK, EOPNOTSUPP, EPERM or ENOMEM; MODE is once or always. "short" makes the Nth write write
@@ -28,6 +28,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -70,6 +71,7 @@ using open_fn = int (*)(const char*, int, ...);
 using openat_fn = int (*)(int, const char*, int, ...);
 using read_fn = ssize_t (*)(int, void*, size_t);
 using write_fn = ssize_t (*)(int, const void*, size_t);
+using writev_fn = ssize_t (*)(int, const struct iovec*, int);
 using int_fn = int (*)(int);
 using rename_fn = int (*)(const char*, const char*);
 using renameat_fn = int (*)(int, const char*, int, const char*);
@@ -215,21 +217,46 @@ ssize_t read(int fd, void* p, size_t n) {
   return real<read_fn>("read")(fd, p, n);
 }
 
-ssize_t write(int fd, const void* p, size_t n) {
-  if (ours(fd)) {
-    if (strike(k_write)) return fail("write", name_of(fd));
-    load();
-    if (plan.kind == k_short) {
-      plan.seen++;
-      if (plan.seen == plan.n && n >= 2) {
-        plan.fired = true;
-        log_fault("short", name_of(fd));
-        return real<write_fn>("write")(fd, p, n / 2);
-      }
-      if (plan.always && plan.fired) return fail("write", name_of(fd));
+// What a write of n bytes does under the plan: -1 when it fails, the
+// bytes it is to write when it is the short one, or n.
+ssize_t plan_write(int fd, size_t n) {
+  if (!ours(fd)) return static_cast<ssize_t>(n);
+  if (strike(k_write)) return fail("write", name_of(fd));
+  load();
+  if (plan.kind == k_short) {
+    plan.seen++;
+    if (plan.seen == plan.n && n >= 2) {
+      plan.fired = true;
+      log_fault("short", name_of(fd));
+      return static_cast<ssize_t>(n / 2);
     }
+    if (plan.always && plan.fired) return fail("write", name_of(fd));
   }
-  return real<write_fn>("write")(fd, p, n);
+  return static_cast<ssize_t>(n);
+}
+
+ssize_t write(int fd, const void* p, size_t n) {
+  ssize_t k = plan_write(fd, n);
+  if (k < 0) return k;
+  return real<write_fn>("write")(fd, p, static_cast<size_t>(k));
+}
+
+// A gathered write counts as one write; a short one writes the first half
+// of all its bytes.
+ssize_t writev(int fd, const struct iovec* v, int n) {
+  size_t total = 0;
+  for (int i = 0; i < n; i++) total += v[i].iov_len;
+  ssize_t k = plan_write(fd, total);
+  if (k < 0) return k;
+  if (static_cast<size_t>(k) == total) return real<writev_fn>("writev")(fd, v, n);
+  struct iovec part[1024];
+  int m = 0;
+  for (size_t left = static_cast<size_t>(k); left > 0 && m < n && m < 1024; m++) {
+    part[m] = v[m];
+    if (part[m].iov_len > left) part[m].iov_len = left;
+    left -= part[m].iov_len;
+  }
+  return real<writev_fn>("writev")(fd, part, m);
 }
 
 int fsync(int fd) {

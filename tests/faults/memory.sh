@@ -15,6 +15,12 @@ set -u
 . "$(dirname "$0")/lib.sh"
 cmd=("$(abspath "$1")" "$work/report" "$(abspath "$2")")
 args=(/x10 /m1)
+# The address sanitizer's stacks for the frames of returned calls are its
+# own memory, taken as the calls go, a while in each thread: they would
+# grow with the length of the run, as the program's memory does not.
+if sanitized "${cmd[2]}"; then
+  export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_stack_use_after_return=0"
+fi
 
 # A host file of about BYTES bytes: records whose copies are as long as
 # they are.

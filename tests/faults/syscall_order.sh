@@ -5,12 +5,12 @@
 # (a seek back to its start, no second open by name), temp.txt created
 # afresh open to nobody (mode 0 in the creating call), the access list a
 # default ACL would give it removed and then its owner's read and write
-# alone (0600) set, all before its first write, every write to it, fsync
-# of it, close, then jwc_temp.txt read again from its start, then
-# temp.txt opened again for reading, without following
-# a link, and given the host's permission bits, then one rename over
-# jwc_temp.txt, then fsync of the locked directory, and the lock let go
-# only after that.
+# alone (0600) set, all before its first write, every write to it (write
+# or writev), fsync of it, close, then jwc_temp.txt read again from its
+# start, then temp.txt opened again for reading, without following a link,
+# and given the host's permission bits, then one rename over jwc_temp.txt,
+# then fsync of the locked directory, and the lock let go only after that;
+# on one thread and with four workers.
 # jwc_temp.txt is only ever opened for reading, and never removed or
 # truncated.
 #
@@ -23,7 +23,7 @@ strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 # The leak checker cannot run under a tracer.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-calls=open,openat,read,write,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod,fremovexattr
+calls=open,openat,read,write,writev,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod,fremovexattr
 
 # check NAME HOST ARGS...: one traced run, every property reported.
 check() {
@@ -77,7 +77,7 @@ tfd != "" && /^fchmod\(/ && fd($0) == tfd && /, 0600\)/ && / = 0$/ && !chmodded 
 tfd != "" && /^fchmod\(/ && fd($0) == tfd && $0 !~ /, 0600\)/ { bad_chmod = $0 }
 afd != "" && /^fchmod\(/ && fd($0) == afd && /, 0640\)/ && / = 0$/ { given = NR }
 afd != "" && /^close\(/ && fd($0) == afd { afd = "" }
-tfd != "" && /^write\(/ && fd($0) == tfd { nwrite++; lastw = NR; if (!firstw) firstw = NR; if (tsync) late = $0 }
+tfd != "" && /^writev?\(/ && fd($0) == tfd { nwrite++; lastw = NR; if (!firstw) firstw = NR; if (tsync) late = $0 }
 tfd != "" && /^f(data)?sync\(/ && fd($0) == tfd && / = 0$/ { tsync = NR }
 tfd != "" && /^close\(/ && fd($0) == tfd { tclose = NR; tclose_ok = / = 0$/; tfd = "" }
 /^rename.*"temp\.txt".*"jwc_temp\.txt"/ && / = 0$/ { nren++; ren = NR }
@@ -111,5 +111,9 @@ mapfile -t sample_args <"$root/examples/args"
 check sample "$root/examples/jwc_temp.txt" "${sample_args[@]}"
 make_host "$work/host" 1500000
 check "1.5 MB, many writes" "$work/host" /x50 /y30 /m1
+# The threads' writer writes the chunks of the workers gathered (writev).
+export PLEXAR_THREADS=4
+check "1.5 MB, four workers" "$work/host" /x50 /y30 /m1
+unset PLEXAR_THREADS
 
 summary

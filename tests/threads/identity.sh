@@ -162,7 +162,7 @@ big_case million 1000000 '' /x10 /y5 /m2 /n2
 
 if [ "$shim" != - ]; then
   # The Nth call failing: reads of the host's file (256 KiB each), writes
-  # of temp.txt (1 MiB each), once or from then on; a short write, after
+  # of temp.txt (256 KiB each), once or from then on; a short write, after
   # which the disk is full.
   d=$work/injected
   mkdir -p "$d"

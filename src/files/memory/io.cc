@@ -123,7 +123,11 @@ long sys_read(int fd, void* p, std::size_t n) {
   return files_shared::host_read(fd, p, static_cast<long>(k));
 }
 
-long sys_write(int fd, const void* p, std::size_t n) {
+namespace {
+
+// One write call of the n runs of v: the bytes as far as the write limit
+// allows.
+long write_runs(int fd, const WriteSeg* v, int n) {
   int err = memory_store::begin_call(memory_files::mc_write);
   memory_store::Open* o = memory_store::entry(fd);
   if (err == 0 && (o == nullptr || !o->writable)) err = EBADF;
@@ -131,16 +135,30 @@ long sys_write(int fd, const void* p, std::size_t n) {
     note(name_of(fd), "cannot write", static_cast<unsigned long>(err));
     return -1;
   }
-  std::size_t k = n;
   std::size_t lim = memory_store::write_limit();
-  if (lim != 0 && k > lim) k = lim;
   std::string& d = o->node->data;
   if (d.size() < o->pos) d.resize(o->pos, '\0');
-  d.replace(o->pos, k < d.size() - o->pos ? k : d.size() - o->pos, static_cast<const char*>(p), k);
-  o->pos += k;
+  std::size_t total = 0;
+  for (int r = 0; r < n; r++) {
+    std::size_t k = v[r].n;
+    if (lim != 0 && k > lim - total) k = lim - total;
+    d.replace(o->pos, k < d.size() - o->pos ? k : d.size() - o->pos,
+              static_cast<const char*>(v[r].p), k);
+    o->pos += k;
+    total += k;
+  }
   o->node->written = o->node->changed = memory_store::tick();
-  return static_cast<long>(k);
+  return static_cast<long>(total);
 }
+
+}  // namespace
+
+long sys_write(int fd, const void* p, std::size_t n) {
+  const WriteSeg one = {p, n};
+  return write_runs(fd, &one, 1);
+}
+
+long sys_writev(int fd, const WriteSeg* v, int n) { return write_runs(fd, v, n); }
 
 void start_writeback(int fd, long long offset, long long n) {
   (void)fd;
