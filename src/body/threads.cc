@@ -18,7 +18,11 @@ constexpr long long kThreadsFrom = 4ll << 20;
 // workers keep up with it (on a million records on 15 cores, at load 0.4,
 // two workers took 1.42 of the time of the strong floor of bench/, four
 // 1.10); more only wait for it, and their wake-ups cost (eight took 1.37).
-constexpr int kFewestWorkers = 2;
+// Three at least, even on two processors, where a worker waiting for a
+// chunk leaves its processor to the others (a million records, taskset -c
+// 0,1, load 10: two workers took 0.79 of the single-threaded time, three
+// 0.71; on four processors, at load 7, three took 0.83 of two's time).
+constexpr int kFewestWorkers = 3;
 constexpr int kDefaultWorkers = 4;
 
 // PLEXAR_THREADS as a whole number from 1 up, or 0 when it is not set or
@@ -46,7 +50,7 @@ int body_workers(const char* asked_text, long long output_bytes, int cores) {
   int asked = threads_asked(asked_text);
   if (asked > 0) return asked;
   if (output_bytes < kThreadsFrom) return 1;
-  // Two workers pay even on two processors; on one, none do.
+  // Workers pay even on two processors; on one, none do.
   if (cores < 2) return 1;
   int workers = cores - 2;
   if (workers < kFewestWorkers) workers = kFewestWorkers;

@@ -83,8 +83,8 @@ TEST(FloatingPoint, AThreadOfTheBodyComputesInTheProgramsEnvironment) {
 
 // PLEXAR_THREADS decides when it is a whole number from 1 up, whatever the
 // output and the processors. Otherwise no threads below 4 MiB of output,
-// and from there as many workers as the processors less two, two at least
-// and four at most.
+// and from there as many workers as the processors less two, three at
+// least and four at most.
 TEST(BodyWorkers, ByProcessorsOutputAndThreadsAsked) {
   constexpr long long kLarge = 1073741824;  // 1 GiB
   struct Row {
@@ -95,9 +95,9 @@ TEST(BodyWorkers, ByProcessorsOutputAndThreadsAsked) {
   } rows[] = {
       // The default, by the processors.
       {1, kLarge, nullptr, 1},  // one processor: no worker pays
-      {2, kLarge, nullptr, 2},  // two pay even on two
-      {3, kLarge, nullptr, 2},
-      {4, kLarge, nullptr, 2},
+      {2, kLarge, nullptr, 3},  // three pay even on two
+      {3, kLarge, nullptr, 3},
+      {4, kLarge, nullptr, 3},
       {5, kLarge, nullptr, 3},
       {6, kLarge, nullptr, 4},
       {7, kLarge, nullptr, 4},  // four at most
