@@ -203,12 +203,13 @@ void begin_first_pass();
 
 // The reading again before the replacement (check_host_bytes): the ranges
 // of the file as far as the second pass read it, handed out in order, one
-// at a time, to up to kCheckReaders readers at once, each with a buffer
-// of its own. Each reader reads its range whole, by positioned reads, and
-// adds its term to a sum of its own; the sums make the value. The first
-// range that cannot be read stops the handing out, and the readers finish
-// the ranges they have: every range before it is read, so that the
-// failure named is the one that a reading in order would meet first.
+// at a time, to up to kCheckReaders readers at once (one on Windows), each
+// with a buffer of its own. Each reader reads its range whole, by
+// positioned reads, and adds its term to a sum of its own; the sums make
+// the value. The first range that cannot be read stops the handing out,
+// and the readers finish the ranges they have: every range before it is
+// read, so that the failure named is the one that a reading in order
+// would meet first.
 
 constexpr int kCheckReaders = 6;
 struct CheckRanges;
@@ -227,20 +228,23 @@ bool read_next_range(CheckRanges* c, CheckReader* r, intptr_t source);
 /// The host's descriptor, as the readers are to read it.
 int check_fd(const CheckRanges* c);
 
-// One implementation per platform (reread_posix.cc, reread_win32.cc, the
-// memory files' reread.cc).
+// One implementation per platform (reread_posix.cc, reread_win32.cc, and
+// the memory files' reread.cc, whose readers take their ranges in turn on
+// the calling thread).
 
-/// A positioned read: n bytes at offset, from source (a descriptor, or
-/// where the system needs one for each thread, a handle of its own): the
-/// bytes read, 0 at the end of the file, or -1 and the system's error code
-/// in *err. It notes nothing, moves no offset that the other calls use,
-/// and may run on several threads at once.
+/// A positioned read: n bytes at offset, from source (the host's
+/// descriptor, or on Windows its handle): the bytes read, 0 at the end of
+/// the file, or -1 and the system's error code in *err. It notes nothing,
+/// and on POSIX leaves the descriptor's offset alone and may run on
+/// several threads at once (on Windows it moves the handle's offset, by
+/// which nothing reads after the check).
 long read_at(intptr_t source, void* p, std::size_t n, uint64_t offset, unsigned long* err);
 /// Runs read_next_range until it is false on readers r[0] to r[n - 1]:
-/// r[0] on the calling thread, the others on threads of their own, which
-/// run nothing else (on POSIX with every signal blocked). A thread that
-/// cannot be started, or a handle that cannot be had for it, leaves its
-/// ranges to the others. Returns when every reader has finished.
+/// r[0] on the calling thread, on POSIX the others on threads of their
+/// own, which run nothing else, with every signal blocked (on Windows r[0]
+/// alone: reread_win32.cc says why). A thread that cannot be started
+/// leaves its ranges to the others. Returns when every reader has
+/// finished.
 void run_readers(CheckRanges* c, CheckReader* r, int n);
 
 }  // namespace files_shared

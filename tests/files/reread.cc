@@ -1,7 +1,7 @@
 // The reading again of the host's file before the replacement, through the
 // platform's own file calls on a real file: its ranges shared by readers
-// on threads of their own (on Windows each through a handle of its own),
-// the whole compared with what the second pass read. A byte changed after
+// on threads of their own (on Windows read by one reader, in order), the
+// whole compared with what the second pass read. A byte changed after
 // the second pass in the first range, in the middle, or the file's last
 // byte, or the file cut short or made longer, must each be seen, and the
 // file as it was must pass.
@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr std::size_t kSize = 3000000;  // 23 ranges: six readers
+constexpr std::size_t kSize = 3000000;  // 23 ranges: six readers on POSIX
 
 std::string content() {
   std::string s(kSize, '\0');
