@@ -44,7 +44,7 @@ void read_ranges(CheckRanges* c, CheckReader* r) {
 
 extern "C" void* reader_entry(void* arg) {
 #ifdef SYS_rt_sigprocmask
-  // The C library unblocks its cancellation signal (glibc: 32) in every
+  // The C library unblocks its own signals (glibc: 32 and 33) in every
   // thread it starts, whatever the creator's mask: blocked again before
   // anything else.
   uint64_t every = ~uint64_t{0};

@@ -134,8 +134,9 @@ void forget(int fd);
 // dirty). The first pass's bytes are digested as they are read; the second
 // pass digests every byte it reads, and compares when it has read as many
 // as the first. check_host_bytes then reads the file again as far as the
-// second pass read it, in ranges, several at once, and compares the whole:
-// a byte changed after the second pass read it, or before, shows there.
+// second pass read it, in ranges (on POSIX several at once), and compares
+// the whole: a byte changed after the second pass read it, or before,
+// shows there.
 
 /// A digest of a stream of bytes, however the reads split it: a multiply,
 /// xor and rotate hash over 8-byte words, in eight lanes (word k of each

@@ -254,28 +254,36 @@ done
 ranges_host=$work/ranges_host
 make_host "$ranges_host" 3000000
 reference "$ranges_host" "$work/ranges_result" "${args[@]}"
+# A program linked with shared libraries (under a sanitizer) has its
+# loader's positioned reads first on the main thread: those are left
+# alone, and each thread's reads from the next on are made to fail.
+fresh_dir "$d" "$ranges_host"
+(cd "$d" && exec strace -f -qq -o "$work/trace" -e trace=pread64,openat "$plexar" "${args[@]}" \
+  >/dev/null 2>&1 </dev/null)
+loader_reads=$(awk '/openat\(.*"jwc_temp\.txt"/ { print n + 0; exit } /pread64\(/ { n++ }' "$work/trace")
+[ -n "$loader_reads" ] || { echo "FAIL: jwc_temp.txt not opened in the trace"; exit 1; }
 for inject in retval=0 error=EIO; do
   injected=0
-  for ((n = 1; n <= 40; n++)); do
+  for ((n = loader_reads + 1; n <= loader_reads + 40; n++)); do
     fresh_dir "$d" "$ranges_host"
     (cd "$d" && exec strace -f -qq -o "$work/trace" -e trace=pread64 \
       -e inject=pread64:$inject:when=$n "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null)
     status=$?
     if ! grep -q 'INJECTED' "$work/trace"; then
-      verdict "positioned read $n of each reader, none of which reads so far, made to $inject" \
+      verdict "positioned read $((n - loader_reads)) of each reader, none of which reads so far, made to $inject" \
         "$(succeeded "$d" "$work/ranges_result")"
       break
     fi
     injected=$((injected + 1))
     if [ "$inject" = retval=0 ]; then
-      expect "positioned read $n of each reader made to find the end of the file" 1 "File not read" \
+      expect "positioned read $((n - loader_reads)) of each reader made to find the end of the file" 1 "File not read" \
         "$changed_cause" "$ranges_host"
     else
-      expect "positioned read $n of each reader made to fail" 1 "File not read" \
+      expect "positioned read $((n - loader_reads)) of each reader made to fail" 1 "File not read" \
         "plexar: jwc_temp.txt: cannot read: Input/output error" "$ranges_host"
     fi
   done
-  [ "$injected" -ge 2 ] || fail "$inject: strace made only $injected runs' positioned reads so"
+  [ "$injected" -ge 1 ] || fail "$inject: strace made no run's positioned reads so"
 done
 
 # A record in the middle of the file, or near its end, changed through a
