@@ -468,6 +468,7 @@ const char* failure_message(Call c) {
     case memory_files::mc_chmod:
       return "File not open\n";
     case memory_files::mc_read:
+    case memory_files::mc_read_at:
     case memory_files::mc_seek:
     case memory_files::mc_check:
       return "File not read\n";
@@ -490,6 +491,7 @@ std::string failure_cause(Call c, int err) {
     case memory_files::mc_open:
       return "plexar: jwc_temp.txt: cannot open: " + e + "\n";
     case memory_files::mc_read:
+    case memory_files::mc_read_at:
       return "plexar: jwc_temp.txt: cannot read: " + e + "\n";
     case memory_files::mc_seek:
       return "plexar: jwc_temp.txt: cannot seek: " + e + "\n";

@@ -97,13 +97,15 @@ bool create_result(const char* name, const HostFile* h, int* fd);
 
 /// Whether the host's file still holds every byte that its second pass
 /// read, as it read them: reads it again from its start, as far as the
-/// second pass read it, and compares their digests. False, with the
-/// changed-file failure, when a byte differs, the file now ends before
-/// them, or the second pass found its end before or after the size it had
-/// when it was opened; false, with the failure, when it cannot be read.
-/// The second pass must have read the file through sys_read alone, in
-/// order, from its start (rewind_host) to its end or to where the reader
-/// stopped.
+/// second pass read it, in ranges that several threads read at once by
+/// positioned reads of the file opened as h (never by its name), and
+/// compares their digests. False, with the changed-file failure, when a
+/// byte differs, the file now ends before them, or the second pass found
+/// its end before or after the size it had when it was opened; false, with
+/// the failure, when it cannot be read. The second pass must have read the
+/// file through sys_read alone, in order, from its start (rewind_host) to
+/// its end or to where the reader stopped. Every thread it starts has
+/// ended when it returns.
 bool check_host_bytes(const HostFile* h);
 
 /// Whether name still refers to the file opened as h, with the same size

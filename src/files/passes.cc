@@ -1,8 +1,9 @@
 // The host's file read twice and then checked: the first pass's bytes
 // digested as they are read, the second pass's compared with them and
-// digested whole, and the file read once more before the replacement and
-// compared with what the second pass read.
+// digested whole, and the file read once more before the replacement, range
+// by range by several readers, and compared with what the second pass read.
 
+#include <atomic>
 #include <cstring>
 
 #include "files/files.h"
@@ -16,22 +17,19 @@ namespace {
 enum Pass {
   pa_first,   // the header scan
   pa_second,  // the copy
-  pa_check,   // the reading again before the replacement
   pa_done,    // none, or a change has been seen
 };
 Pass pass = pa_done;
-Digest first_pass, second_pass, check_pass;
+FileDigest first_pass, second_pass;
 // Whether a read of the second pass found the end of the file; the reader
 // stops early only at a Ctrl-Z, which ends the data.
 bool second_ended = false;
-// The next rewind begins the check, not the second pass.
-bool checking = false;
 
 }  // namespace
 
 void begin_first_pass() {
   pass = pa_first;
-  digest_init(&first_pass);
+  file_digest_init(&first_pass);
 }
 
 // The digest.
@@ -113,6 +111,54 @@ uint64_t digest_value(const Digest* d) {
   return mix(v, d->count);
 }
 
+// The digest by ranges.
+
+namespace {
+
+constexpr uint64_t kRangeSeed = 0xD6E8FEB86659FD93u;
+
+}  // namespace
+
+uint64_t range_term(const Digest* d, uint64_t index) {
+  if (d->count == 0) return 0;
+  // A bijection of the digest for the index's key, then spread: a shift
+  // of the high bits down and a multiply, each a bijection, so that the
+  // terms of different ranges add up as independent values.
+  uint64_t t = mix(mix(kRangeSeed, index), digest_value(d));
+  t ^= t >> 32;
+  t *= kMul1;
+  return t ^ t >> 29;
+}
+
+uint64_t file_value(uint64_t sum, uint64_t count) { return mix(mix(kSeed, sum), count); }
+
+void file_digest_init(FileDigest* d) {
+  digest_init(&d->range);
+  d->index = 0;
+  d->sum = 0;
+}
+
+void file_digest_add(FileDigest* d, const unsigned char* p, std::size_t n) {
+  while (n > 0) {
+    std::size_t room = static_cast<std::size_t>(kDigestRange - d->range.count);
+    std::size_t take = n < room ? n : room;
+    digest_add(&d->range, p, take);
+    p += take;
+    n -= take;
+    if (d->range.count == kDigestRange) {
+      d->sum += range_term(&d->range, d->index);
+      d->index++;
+      digest_init(&d->range);
+    }
+  }
+}
+
+uint64_t file_digest_count(const FileDigest* d) { return d->index * kDigestRange + d->range.count; }
+
+uint64_t file_digest_value(const FileDigest* d) {
+  return file_value(d->sum + range_term(&d->range, d->index), file_digest_count(d));
+}
+
 // The host's passes.
 
 namespace {
@@ -127,25 +173,26 @@ void seen_change() {
 long second_read(const unsigned char* bytes, long n) {
   if (n == 0) second_ended = true;
   std::size_t got = static_cast<std::size_t>(n);
-  if (second_pass.count < first_pass.count) {
+  uint64_t first = file_digest_count(&first_pass), second = file_digest_count(&second_pass);
+  if (second < first) {
     // The first pass's bytes come again: they must be the same.
-    uint64_t left = first_pass.count - second_pass.count;
+    uint64_t left = first - second;
     std::size_t take = got < left ? got : static_cast<std::size_t>(left);
-    digest_add(&second_pass, bytes, take);
-    if (second_pass.count < first_pass.count) {
+    file_digest_add(&second_pass, bytes, take);
+    if (take < left) {
       if (n != 0) return n;
       // The end of the file before them.
       seen_change();
       return -1;
     }
-    if (digest_value(&second_pass) != digest_value(&first_pass)) {
+    if (file_digest_value(&second_pass) != file_digest_value(&first_pass)) {
       seen_change();
       return -1;
     }
     bytes += take;
     got -= take;
   }
-  digest_add(&second_pass, bytes, got);
+  file_digest_add(&second_pass, bytes, got);
   return n;
 }
 
@@ -156,13 +203,10 @@ long host_read(int fd, const void* p, long n) {
   const unsigned char* bytes = static_cast<const unsigned char*>(p);
   switch (pass) {
     case pa_first:
-      digest_add(&first_pass, bytes, static_cast<std::size_t>(n));
+      file_digest_add(&first_pass, bytes, static_cast<std::size_t>(n));
       return n;
     case pa_second:
       return second_read(bytes, n);
-    case pa_check:
-      digest_add(&check_pass, bytes, static_cast<std::size_t>(n));
-      return n;
     case pa_done:
       break;
   }
@@ -170,20 +214,54 @@ long host_read(int fd, const void* p, long n) {
 }
 
 void host_rewound() {
-  if (checking) {
-    digest_init(&check_pass);
-    pass = pa_check;
-    return;
-  }
-  digest_init(&second_pass);
+  file_digest_init(&second_pass);
   second_ended = false;
   pass = pa_second;
 }
 
+// The reading again.
+
+struct CheckRanges {
+  int fd;
+  uint64_t count;   // the bytes to read
+  uint64_t ranges;  // how many ranges they make
+  std::atomic<uint64_t> next;  // the next range to hand out
+  std::atomic<bool> stop;      // a range could not be read
+};
+
+int check_fd(const CheckRanges* c) { return c->fd; }
+
+bool read_next_range(CheckRanges* c, CheckReader* r, intptr_t source) {
+  if (c->stop.load(std::memory_order_relaxed)) return false;
+  uint64_t k = c->next.fetch_add(1, std::memory_order_relaxed);
+  if (k >= c->ranges) return false;
+  uint64_t at = k * kDigestRange;
+  uint64_t rest = c->count - at;
+  std::size_t len = rest < kDigestRange ? static_cast<std::size_t>(rest) : kDigestRange;
+  for (std::size_t got = 0; got < len;) {
+    unsigned long err = 0;
+    long n = read_at(source, r->buf + got, len - got, at + got, &err);
+    if (n <= 0) {
+      // An error, or the end of the file before the range's end: no range
+      // after this one is handed out any more.
+      r->failed = k;
+      r->err = n < 0 ? err : 0;
+      c->stop.store(true, std::memory_order_relaxed);
+      return false;
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  Digest d;
+  digest_init(&d);
+  digest_add(&d, r->buf, len);
+  r->sum += range_term(&d, k);
+  return true;
+}
+
 namespace {
 
-// What the check reads into.
-unsigned char check_buf[1 << 18];
+CheckRanges ranges;
+CheckReader readers[kCheckReaders];
 
 bool check_again(const HostFile* h) {
   if (pass != pa_second) {
@@ -191,36 +269,48 @@ bool check_again(const HostFile* h) {
     note_changed(host_name());
     return false;
   }
+  pass = pa_done;
+  uint64_t count = file_digest_count(&second_pass);
   // The second pass found the end of the file before the size it had when
   // it was opened, or after it.
-  if (second_ended && second_pass.count != static_cast<uint64_t>(h->size)) {
-    seen_change();
+  if (second_ended && count != static_cast<uint64_t>(h->size)) {
+    note_changed(host_name());
     return false;
   }
-  checking = true;
-  bool rewound = rewind_host(h);
-  checking = false;
-  if (!rewound) {
-    pass = pa_done;
+  // As many bytes as the second pass read, from the file's start.
+  ranges.fd = h->fd;
+  ranges.count = count;
+  ranges.ranges = (count + kDigestRange - 1) / kDigestRange;
+  ranges.next.store(0);
+  ranges.stop.store(false);
+  // Two ranges at least for each reader, so that a thread is started only
+  // where it has more to read than its start costs.
+  uint64_t pairs = (ranges.ranges + 1) / 2;
+  int n = pairs < kCheckReaders ? static_cast<int>(pairs) : kCheckReaders;
+  for (int k = 0; k < n; k++) {
+    readers[k].sum = 0;
+    readers[k].failed = UINT64_MAX;
+    readers[k].err = 0;
+  }
+  if (n > 0) run_readers(&ranges, readers, n);
+  // The failure that a reading in order would meet first.
+  const CheckReader* first = nullptr;
+  uint64_t sum = 0;
+  for (int k = 0; k < n; k++) {
+    sum += readers[k].sum;
+    if (readers[k].failed != UINT64_MAX && (first == nullptr || readers[k].failed < first->failed))
+      first = &readers[k];
+  }
+  if (first != nullptr && first->err != 0) {
+    note(host_name(), "cannot read", first->err);
     return false;
   }
-  // As many bytes as the second pass read; fewer, when the file now ends
-  // before them.
-  for (uint64_t left = second_pass.count; left > 0;) {
-    std::size_t want = left < sizeof check_buf ? static_cast<std::size_t>(left) : sizeof check_buf;
-    long got = sys_read(h->fd, check_buf, want);
-    if (got < 0) {
-      pass = pa_done;
-      return false;
-    }
-    if (got == 0) break;
-    left -= static_cast<uint64_t>(got);
+  // The file now ends before those bytes, or holds others.
+  if (first != nullptr || file_value(sum, count) != file_digest_value(&second_pass)) {
+    note_changed(host_name());
+    return false;
   }
-  bool same = check_pass.count == second_pass.count &&
-              digest_value(&check_pass) == digest_value(&second_pass);
-  if (!same) seen_change();
-  pass = pa_done;
-  return same;
+  return true;
 }
 
 }  // namespace

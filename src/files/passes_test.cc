@@ -58,6 +58,69 @@ TEST(Digest, EveryChangedByteAndEveryLengthShows) {
   }
 }
 
+// The digest by ranges, over a file of two whole ranges and part of a
+// third.
+constexpr std::size_t kRange = files_shared::kDigestRange;
+
+uint64_t file_digest_in_pieces(const std::string& s, std::size_t piece) {
+  files_shared::FileDigest d;
+  files_shared::file_digest_init(&d);
+  for (std::size_t at = 0; at < s.size(); at += piece) {
+    std::size_t n = std::min(piece, s.size() - at);
+    files_shared::file_digest_add(&d, reinterpret_cast<const unsigned char*>(s.data()) + at, n);
+  }
+  EXPECT_EQ(files_shared::file_digest_count(&d), s.size());
+  return files_shared::file_digest_value(&d);
+}
+
+// The ranges digested each on its own, the last first, as readers that
+// take them in another order would.
+uint64_t file_digest_by_ranges(const std::string& s) {
+  uint64_t sum = 0;
+  for (std::size_t k = (s.size() + kRange - 1) / kRange; k-- > 0;) {
+    Digest d;
+    files_shared::digest_init(&d);
+    std::size_t n = std::min(kRange, s.size() - k * kRange);
+    files_shared::digest_add(&d, reinterpret_cast<const unsigned char*>(s.data()) + k * kRange, n);
+    sum += files_shared::range_term(&d, k);
+  }
+  return files_shared::file_value(sum, s.size());
+}
+
+TEST(FileDigest, TheSameInOrderInAnyPiecesAndRangeByRange) {
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, kRange - 1, kRange, kRange + 1,
+                        2 * kRange + 1000}) {
+    std::string s = sample(n);
+    uint64_t whole = file_digest_in_pieces(s, n == 0 ? 1 : n);
+    // Pieces that straddle the ends of the ranges in every way.
+    for (std::size_t piece : {std::size_t{7}, std::size_t{4096}, kRange - 3, kRange + 5})
+      EXPECT_EQ(file_digest_in_pieces(s, piece), whole) << n << " bytes in pieces of " << piece;
+    EXPECT_EQ(file_digest_by_ranges(s), whole) << n << " bytes";
+  }
+}
+
+TEST(FileDigest, ChangesAtTheEndsOfTheRangesShow) {
+  const std::string s = sample(2 * kRange + 1000);
+  const uint64_t d = file_digest_by_ranges(s);
+  for (std::size_t at : {std::size_t{0}, kRange - 1, kRange, kRange + 1, 2 * kRange - 8,
+                         2 * kRange, s.size() - 1}) {
+    std::string t = s;
+    t[at] = static_cast<char>(t[at] ^ 0x20);
+    EXPECT_NE(file_digest_by_ranges(t), d) << "byte " << at;
+    EXPECT_NE(file_digest_in_pieces(t, 4096), d) << "byte " << at;
+  }
+  // The first two ranges exchanged: each is a range of the file, in
+  // another place.
+  std::string swapped = s.substr(kRange, kRange) + s.substr(0, kRange) + s.substr(2 * kRange);
+  ASSERT_NE(swapped, s);
+  EXPECT_NE(file_digest_by_ranges(swapped), d);
+  // A zero more at the end, and the last byte gone, in a range of its own.
+  std::string whole_ranges = sample(2 * kRange);
+  uint64_t w = file_digest_by_ranges(whole_ranges);
+  EXPECT_NE(file_digest_by_ranges(whole_ranges + '\0'), w);
+  EXPECT_NE(file_digest_by_ranges(whole_ranges.substr(0, 2 * kRange - 1)), w);
+}
+
 // host_read over a descriptor number that names the host's file: no file
 // behind it is read, only the bytes handed in are looked at.
 constexpr int kHostFd = 1000;

@@ -134,8 +134,9 @@ void forget(int fd);
 // dirty). The first pass's bytes are digested as they are read; the second
 // pass digests every byte it reads, and compares when it has read as many
 // as the first. check_host_bytes then reads the file again as far as the
-// second pass read it and compares the whole: a byte changed after the
-// second pass read it, or before, shows there.
+// second pass read it, in ranges (on POSIX several at once), and compares
+// the whole: a byte changed after the second pass read it, or before,
+// shows there.
 
 /// A digest of a stream of bytes, however the reads split it: a multiply,
 /// xor and rotate hash over 8-byte words, in eight lanes (word k of each
@@ -156,6 +157,37 @@ void digest_add(Digest* d, const unsigned char* p, std::size_t n);
 /// The digest of the bytes taken so far; more may be added after.
 uint64_t digest_value(const Digest* d);
 
+/// A digest of a file's bytes from its start that can be made range by
+/// range, in any order: the bytes split into ranges of kDigestRange at
+/// fixed offsets (the last one shorter), each range digested as a stream
+/// of its own, its digest mixed with its index into a term, and the terms
+/// added up modulo 2^64; the sum and the count make the value. Taken in
+/// order (file_digest_add) or range by range (range_term, file_value), the
+/// same bytes give the same value. A range is a whole number of 64-byte
+/// blocks, so a word of the file is a word of its range: a change within
+/// one word changes that range's digest, and so its term (a bijection of
+/// the digest for a given index), the sum and the value (a bijection of
+/// the sum for a given count). Two files that differ within one word never
+/// have the same value; others collide with a chance of about 2^-64.
+constexpr std::size_t kDigestRange = std::size_t{1} << 17;
+static_assert(kDigestRange % kDigestBlock == 0, "a range is a whole number of blocks");
+struct FileDigest {
+  Digest range;   // the range under way
+  uint64_t index;  // its index
+  uint64_t sum;    // the terms of the ranges before it
+};
+void file_digest_init(FileDigest* d);
+void file_digest_add(FileDigest* d, const unsigned char* p, std::size_t n);
+/// The bytes taken so far.
+uint64_t file_digest_count(const FileDigest* d);
+/// The value of the bytes taken so far, the range under way as far as it
+/// goes; more may be added after.
+uint64_t file_digest_value(const FileDigest* d);
+/// The term of the range of that index whose bytes d has taken (none: 0).
+uint64_t range_term(const Digest* d, uint64_t index);
+/// The value of count bytes whose ranges' terms add up to sum.
+uint64_t file_value(uint64_t sum, uint64_t count);
+
 /// What a read of fd returned: n bytes at p, or -1. Every read of the
 /// host's file is digested here. In its second pass the bytes its first
 /// pass read must come again as they were: when they differ, or the file
@@ -163,12 +195,58 @@ uint64_t digest_value(const Digest* d);
 /// (-1). Otherwise n. Every implementation's sys_read ends with this, so
 /// that no byte of the host's file reaches the program undigested.
 long host_read(int fd, const void* p, long n);
-/// The host's file is read again from its start: its first pass is over,
-/// or its second (check_host_bytes). rewind_host calls this.
+/// The host's file is read again from its start: its first pass is over.
+/// rewind_host calls this.
 void host_rewound();
 /// The host's file has just been opened: its first pass begins. name_host
 /// calls this.
 void begin_first_pass();
+
+// The reading again before the replacement (check_host_bytes): the ranges
+// of the file as far as the second pass read it, handed out in order, one
+// at a time, to up to kCheckReaders readers at once (one on Windows), each
+// with a buffer of its own. Each reader reads its range whole, by
+// positioned reads, and adds its term to a sum of its own; the sums make
+// the value. The first range that cannot be read stops the handing out,
+// and the readers finish the ranges they have: every range before it is
+// read, so that the failure named is the one that a reading in order
+// would meet first.
+
+constexpr int kCheckReaders = 6;
+struct CheckRanges;
+struct CheckReader {
+  uint64_t sum;     // the terms of the ranges it read
+  uint64_t failed;  // the first range it could not read, or UINT64_MAX
+  unsigned long err;  // why: the system's error code, or 0 when the file
+                      // ended before the range did
+  unsigned char buf[kDigestRange];
+};
+/// Reads the next range that no reader has taken into r->buf, through
+/// source (what read_at reads from), and adds its term to r->sum. False
+/// when none is left, the handing out has stopped, or this range could not
+/// be read (noted in r). Safe on any thread, each reader on one.
+bool read_next_range(CheckRanges* c, CheckReader* r, intptr_t source);
+/// The host's descriptor, as the readers are to read it.
+int check_fd(const CheckRanges* c);
+
+// One implementation per platform (reread_posix.cc, reread_win32.cc, and
+// the memory files' reread.cc, whose readers take their ranges in turn on
+// the calling thread).
+
+/// A positioned read: n bytes at offset, from source (the host's
+/// descriptor, or on Windows its handle): the bytes read, 0 at the end of
+/// the file, or -1 and the system's error code in *err. It notes nothing,
+/// and on POSIX leaves the descriptor's offset alone and may run on
+/// several threads at once (on Windows it moves the handle's offset, by
+/// which nothing reads after the check).
+long read_at(intptr_t source, void* p, std::size_t n, uint64_t offset, unsigned long* err);
+/// Runs read_next_range until it is false on readers r[0] to r[n - 1]:
+/// r[0] on the calling thread, on POSIX the others on threads of their
+/// own, which run nothing else, with every signal blocked (on Windows r[0]
+/// alone: reread_win32.cc says why). A thread that cannot be started
+/// leaves its ranges to the others. Returns when every reader has
+/// finished.
+void run_readers(CheckRanges* c, CheckReader* r, int n);
 
 }  // namespace files_shared
 

@@ -153,9 +153,9 @@ bool catch_signal(int sig, void (*handler)(int)) {
 // and are not ignored. plexar neither cancels threads nor calls set*id;
 // the C library puts its own handler on them when it would need one
 // (glibc: 33 at the first pthread_create, 32 at the first pthread_cancel),
-// and start_thread (body/threads_posix.cc) puts this one back as it
-// starts the body's threads: sent by another program, they end the
-// process as before.
+// and start_thread (body/threads_posix.cc) and run_readers
+// (files/reread_posix.cc) put this one back as they start their threads:
+// sent by another program, they end the process as before.
 void catch_libc_signals(int like) {
   KernelAction action;
   if (!kernel_action(like, nullptr, &action)) return;

@@ -59,6 +59,7 @@ TEST(Run, FailingCallsOnMemoryFiles) {
       {memory_files::mc_lock, 1, ".: cannot lock: "},
       {memory_files::mc_open, 1, "jwc_temp.txt: cannot open: "},
       {memory_files::mc_read, 1, "jwc_temp.txt: cannot read: "},
+      {memory_files::mc_read_at, 1, "jwc_temp.txt: cannot read: "},
       {memory_files::mc_seek, 1, "jwc_temp.txt: cannot seek: "},
       {memory_files::mc_remove, 1, "temp.txt: cannot remove: "},
       {memory_files::mc_create, 1, "temp.txt: cannot create: "},
@@ -198,19 +199,20 @@ TEST(Run, BodyChangedAfterTheSecondPassReadItOnMemoryFiles) {
   ASSERT_EQ(plexar_main(5, const_cast<char**>(args)), 0);
   std::string of_changed;
   ASSERT_TRUE(memory_files::get("jwc_temp.txt", &of_changed));
-  for (int seek : {1, 2}) {
+  // The seek begins the second pass; the first positioned read begins the
+  // reading again.
+  for (memory_files::Call before : {memory_files::mc_seek, memory_files::mc_read_at}) {
+    const char* when = memory_files::call_name(before);
     memory_files::reset();
     memory_files::limit_reads(32);
     memory_files::put("jwc_temp.txt", host);
-    // The first seek begins the second pass, the second the reading again.
-    memory_files::on_call(memory_files::mc_seek, seek,
-                          [] { memory_files::poke("jwc_temp.txt", at, "Lab3l"); });
+    memory_files::on_call(before, 1, [] { memory_files::poke("jwc_temp.txt", at, "Lab3l"); });
     int status = plexar_main(5, const_cast<char**>(args));
     std::string now;
     ASSERT_TRUE(memory_files::get("jwc_temp.txt", &now));
-    EXPECT_FALSE(memory_files::exists("temp.txt")) << seek;
-    EXPECT_EQ(memory_files::open_descriptors(), 0) << seek;
-    if (seek == 1) {
+    EXPECT_FALSE(memory_files::exists("temp.txt")) << when;
+    EXPECT_EQ(memory_files::open_descriptors(), 0) << when;
+    if (before == memory_files::mc_seek) {
       // Changed before the second pass read it: the result is made from
       // the file as it now is, throughout.
       EXPECT_EQ(status, 0);
@@ -223,5 +225,92 @@ TEST(Run, BodyChangedAfterTheSecondPassReadItOnMemoryFiles) {
                 "plexar: jwc_temp.txt: not replaced: another program has changed it since plexar "
                 "opened it\n");
     }
+  }
+}
+
+namespace {
+
+// A host's file of about 1.6 MB: thirteen ranges of 128 KiB for the
+// reading again, the last one short, so that six readers share them.
+const std::string& ranges_host() {
+  static const std::string h = [] {
+    std::string s = kHost;
+    while (s.size() < 1600000) s += "10 10 20 10\r\n";
+    return s + "ch 0 20 Label\r\n";
+  }();
+  return h;
+}
+
+// What another program does through a shared mapping once the second
+// pass is over: a byte of a record in the middle range, or of the last
+// record, changed, the size and the times as they were; or the file cut
+// short, in its last range.
+void change_middle() {
+  std::size_t at = ranges_host().find("10 10 20", ranges_host().size() / 2);
+  memory_files::poke("jwc_temp.txt", at, "19");
+}
+void change_last() { memory_files::poke("jwc_temp.txt", ranges_host().rfind("Label"), "Lab3l"); }
+void cut_short() { memory_files::overwrite("jwc_temp.txt", ranges_host().substr(0, 1500000)); }
+
+}  // namespace
+
+TEST(Run, TheFileReadAgainInRangesOnMemoryFiles) {
+  const char* args[] = {"plexar", "/x50", "/y30", "/m1", "/n0", nullptr};
+  const std::string& host = ranges_host();
+  const std::size_t ranges = 13;
+  ASSERT_EQ((host.size() + 131071) / 131072, ranges);
+  memory_files::reset();
+  memory_files::put("jwc_temp.txt", host);
+  ASSERT_EQ(plexar_main(5, const_cast<char**>(args)), 0);
+  std::string clean;
+  ASSERT_TRUE(memory_files::get("jwc_temp.txt", &clean));
+  // One positioned read for each range.
+  EXPECT_EQ(memory_files::calls(memory_files::mc_read_at), static_cast<int>(ranges));
+
+  const std::string changed = "plexar: jwc_temp.txt: not replaced: another program has changed it "
+                              "since plexar opened it\n";
+  const std::string unread = "plexar: jwc_temp.txt: cannot read: " + std::string(std::strerror(EIO)) + "\n";
+  struct Row {
+    const char* what;
+    std::size_t read_limit;
+    void (*meddle)();          // before the first positioned read
+    int fail_nth;              // the positioned read that fails (0: none)
+    bool from_then_on;
+    int status;
+    const std::string* cause;  // nullptr: none
+  } rows[] = {
+      {"nothing changed", 0, nullptr, 0, false, 0, nullptr},
+      // Every range read in many short pieces.
+      {"reads of 1000 bytes", 1000, nullptr, 0, false, 0, nullptr},
+      {"a byte in the middle changed", 0, change_middle, 0, false, 1, &changed},
+      {"a byte of the last record changed", 0, change_last, 0, false, 1, &changed},
+      {"the file cut short", 0, cut_short, 0, false, 1, &changed},
+      {"the third positioned read fails", 0, nullptr, 3, false, 1, &unread},
+      {"the last range's read fails", 0, nullptr, static_cast<int>(ranges), false, 1, &unread},
+      {"every positioned read from the second on fails", 0, nullptr, 2, true, 1, &unread},
+      // A failure and a change: the failure, which comes first in the file.
+      {"a change behind a failed read", 0, change_last, 1, false, 1, &unread},
+  };
+  for (const Row& row : rows) {
+    memory_files::reset();
+    memory_files::put("jwc_temp.txt", host);
+    memory_files::limit_reads(row.read_limit);
+    if (row.meddle != nullptr) memory_files::on_call(memory_files::mc_read_at, 1, row.meddle);
+    if (row.fail_nth != 0)
+      memory_files::fail(memory_files::mc_read_at, row.fail_nth, EIO, row.from_then_on);
+    EXPECT_EQ(plexar_main(5, const_cast<char**>(args)), row.status) << row.what;
+    std::string now;
+    ASSERT_TRUE(memory_files::get("jwc_temp.txt", &now)) << row.what;
+    if (row.status == 0) {
+      EXPECT_EQ(now, clean) << row.what;
+    } else if (row.meddle == nullptr) {
+      EXPECT_EQ(now, host) << row.what;
+    } else {
+      EXPECT_NE(now, host) << row.what;
+      EXPECT_NE(now, clean) << row.what;
+    }
+    EXPECT_EQ(memory_files::cause_lines(), row.cause != nullptr ? *row.cause : "") << row.what;
+    EXPECT_FALSE(memory_files::exists("temp.txt")) << row.what;
+    EXPECT_EQ(memory_files::open_descriptors(), 0) << row.what;
   }
 }

@@ -196,14 +196,19 @@ mapped_change "a header byte changed through a shared mapping between the passes
 # and the new second, matching neither file; the file read again before
 # the replacement shows the first. With one thread, and with four workers,
 # whose parser reads the body from its second read on.
+# with_records FILE AT1 RECORD1 AT2 RECORD2: the host's file with RECORD1
+# put in at byte AT1 and RECORD2 at AT2 (AT1 < AT2), into FILE.
+with_records() {
+  {
+    head -c "$2" "$host"
+    printf '%s\r\n' "$3"
+    tail -c +$(($2 + 1)) "$host" | head -c $(($4 - $2))
+    printf '%s\r\n' "$5"
+    tail -c +$(($4 + 1)) "$host"
+  } >"$1"
+}
 marked=$work/marked
-{
-  head -c 400000 "$host"
-  printf 'ci 1111 1111 1\r\n'
-  tail -c +400001 "$host" | head -c 7000000
-  printf 'ci 2222 2222 2\r\n'
-  tail -c +7400001 "$host"
-} >"$marked"
+with_records "$marked" 400000 'ci 1111 1111 1' 7400000 'ci 2222 2222 2'
 sed 's/ci 1111 1111 1/ci 1119 1111 1/; s/ci 2222 2222 2/ci 2229 2222 2/' "$marked" >"$work/marked_changed"
 mapped_change "two body records changed through a shared mapping, one read, one not yet" \
   "$marked" "$work/marked_changed" read:$((first_pass_reads + 3)) "" \
@@ -238,6 +243,61 @@ for ((n = first_pass_reads + 1; n <= reads; n++)); do
       "$eof_host"
   fi
 done
+
+# The reading again before the replacement reads ranges of 128 KiB by
+# positioned reads, on up to six threads (a 3 MB file: 23 ranges, six
+# readers), every thread counting its own calls: the Nth positioned read
+# of each made to find the end of the file, or to fail with EIO. A run in
+# which strace made none so must succeed; one in which it did must end with
+# "File not read" and the changed-file line, or the line that says the
+# read failed, the host's file as it was.
+ranges_host=$work/ranges_host
+make_host "$ranges_host" 3000000
+reference "$ranges_host" "$work/ranges_result" "${args[@]}"
+# A program linked with shared libraries (under a sanitizer) has its
+# loader's positioned reads first on the main thread: those are left
+# alone, and each thread's reads from the next on are made to fail.
+fresh_dir "$d" "$ranges_host"
+(cd "$d" && exec strace -f -qq -o "$work/trace" -e trace=pread64,openat "$plexar" "${args[@]}" \
+  >/dev/null 2>&1 </dev/null)
+loader_reads=$(awk '/openat\(.*"jwc_temp\.txt"/ { print n + 0; exit } /pread64\(/ { n++ }' "$work/trace")
+[ -n "$loader_reads" ] || { echo "FAIL: jwc_temp.txt not opened in the trace"; exit 1; }
+for inject in retval=0 error=EIO; do
+  injected=0
+  for ((n = loader_reads + 1; n <= loader_reads + 40; n++)); do
+    fresh_dir "$d" "$ranges_host"
+    (cd "$d" && exec strace -f -qq -o "$work/trace" -e trace=pread64 \
+      -e inject=pread64:$inject:when=$n "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null)
+    status=$?
+    if ! grep -q 'INJECTED' "$work/trace"; then
+      verdict "positioned read $((n - loader_reads)) of each reader, none of which reads so far, made to $inject" \
+        "$(succeeded "$d" "$work/ranges_result")"
+      break
+    fi
+    injected=$((injected + 1))
+    if [ "$inject" = retval=0 ]; then
+      expect "positioned read $((n - loader_reads)) of each reader made to find the end of the file" 1 "File not read" \
+        "$changed_cause" "$ranges_host"
+    else
+      expect "positioned read $((n - loader_reads)) of each reader made to fail" 1 "File not read" \
+        "plexar: jwc_temp.txt: cannot read: Input/output error" "$ranges_host"
+    fi
+  done
+  [ "$injected" -ge 1 ] || fail "$inject: strace made no run's positioned reads so"
+done
+
+# A record in the middle of the file, or near its end, changed through a
+# shared mapping once the second pass is over (plexar held at the sync of
+# temp.txt): the ranges that the readers of the reading again share show
+# it, wherever it lies.
+ranged=$work/ranged
+with_records "$ranged" 4000000 'ci 3333 3333 3' 7900000 'ci 4444 4444 4'
+sed 's/ci 3333 3333 3/ci 3339 3333 3/' "$ranged" >"$work/ranged_middle"
+sed 's/ci 4444 4444 4/ci 4449 4444 4/' "$ranged" >"$work/ranged_end"
+mapped_change "a record in the middle changed through a shared mapping after the second pass" \
+  "$ranged" "$work/ranged_middle" fsync:1 "" "ci 3333 3333 3" "ci 3339 3333 3"
+mapped_change "a record near the end changed through a shared mapping after the second pass" \
+  "$ranged" "$work/ranged_end" fsync:1 "" "ci 4444 4444 4" "ci 4449 4444 4"
 
 # The directory removed, with both files, just before the rename: the
 # replacement fails, and the line does not say that the result is in

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fault sweep: for each kind of call (open, read, seek, lock, write, short
-# write, fsync, close, rename, fchmod, fchown, setting an extended
-# attribute), each error it can have (ENOSPC and EIO for most) and each
+# Fault sweep: for each kind of call (open, read, short read, seek, lock,
+# write, short write, fsync, close, rename, fchmod, fchown, setting an
+# extended attribute), each error it can have (ENOSPC and EIO for most) and each
 # mode (the Nth call fails once, or from the Nth on), runs plexar with
 # N = 1, 2, 3, ... until a run completes without the fault firing. After
 # every run the promise must hold, and the exit status, the message and the
@@ -65,7 +65,7 @@ outcome() {  # outcome KIND NAME ACCESS
     "fsync temp.txt") echo "1|File not written|plexar: temp.txt: cannot sync: " ;;
     "close temp.txt") echo "1|File not written|plexar: temp.txt: cannot close: " ;;
     "rename "*) echo "255||plexar: cannot replace jwc_temp.txt with temp.txt: " ;;
-    *) echo "0||" ;;  # a short write that is completed, a close of the input, ...
+    *) echo "0||" ;;  # a short write that is completed, a short read, a close of the input, ...
   esac
 }
 
@@ -98,6 +98,7 @@ errors_of() {
     flock) echo ENOLCK EOPNOTSUPP ;;
     fchown) echo EPERM ;;
     xattr) echo EOPNOTSUPP EPERM ENOSPC ;;
+    shortread) echo EIO ;;  # not an error: half the bytes, which the reader reads on from
     *) echo ENOSPC EIO ;;
   esac
 }
@@ -108,7 +109,7 @@ sweep() {  # sweep LABEL HOST ARGS...
   local result=$work/result
   reference "$host" "$result" "$@"
   local kind err mode n d=$work/run log=$work/fault.log
-  for kind in open read lseek flock write short fsync close rename fchmod fchown xattr; do
+  for kind in open read shortread lseek flock write short fsync close rename fchmod fchown xattr; do
     for err in $(errors_of "$kind"); do
       for mode in once always; do
         local what="$label $kind:N:$err:$mode"
@@ -158,7 +159,9 @@ sweep() {  # sweep LABEL HOST ARGS...
 }
 
 # The sample: one read and one write in each pass. A larger file: several
-# reads and writes through the stream buffers.
+# reads and writes through the stream buffers, and the reading again before
+# the replacement in three ranges by two readers, one on a thread of its
+# own.
 mapfile -t sample_args <"$root/examples/args"
 sweep sample "$root/examples/jwc_temp.txt" "${sample_args[@]}"
 make_host "$work/host" 600000

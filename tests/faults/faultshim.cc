@@ -8,12 +8,16 @@
 //                                    how it was opened, for the calls on a
 //                                    descriptor and for opens)
 //
-// KIND is open, read, write (write and writev), short, fsync, close, rename, fchmod, lseek,
-// flock, fchown, xattr (setting an extended attribute) or alloc (malloc,
-// calloc, realloc and the aligned forms; the call returns null); ERRNO is
-// ENOSPC, EIO, ENOLCK, EOPNOTSUPP, EPERM or ENOMEM; MODE is once or always. "short" makes the Nth write write
-// only half of its bytes and report that; with "always" every later write
-// then fails with ERRNO, as a disk that has just filled up does. MODE "lie"
+// KIND is open, read, write (write and writev), short, shortread, fsync,
+// close, rename, fchmod, lseek, flock, fchown, xattr (setting an extended
+// attribute) or alloc (malloc, calloc, realloc and the aligned forms; the
+// call returns null); ERRNO is ENOSPC, EIO, ENOLCK, EOPNOTSUPP, EPERM or
+// ENOMEM; MODE is once or always. A read is read, pread or pread64, on any
+// thread. "short" makes the Nth write write only half of its bytes and
+// report that; with "always" every later write then fails with ERRNO, as
+// a disk that has just filled up does. "shortread" makes the Nth read
+// (with "always", every read from the Nth on) read only half of the bytes
+// asked for, at least one, as a read of a pipe or a network file may. MODE "lie"
 // makes fsync from the Nth call on report success without syncing, like a
 // disk that loses its cache, so that a power-cut test can show it would
 // notice.
@@ -41,8 +45,8 @@
 namespace {
 
 enum Kind {
-  k_none, k_open, k_read, k_write, k_short, k_fsync, k_close, k_rename, k_fchmod,
-  k_lseek, k_flock, k_fchown, k_xattr, k_alloc,
+  k_none, k_open, k_read, k_write, k_short, k_shortread, k_fsync, k_close, k_rename,
+  k_fchmod, k_lseek, k_flock, k_fchown, k_xattr, k_alloc,
 };
 
 struct Plan {
@@ -51,7 +55,8 @@ struct Plan {
   int err;
   bool always;
   bool lie;      // fsync succeeds without syncing
-  long seen;     // calls of the kind so far
+  long seen;     // calls of the kind so far, counted atomically: the
+                 // program reads on several threads at once
   bool fired;
   bool loaded;
 };
@@ -70,6 +75,7 @@ F real(const char* name) {
 using open_fn = int (*)(const char*, int, ...);
 using openat_fn = int (*)(int, const char*, int, ...);
 using read_fn = ssize_t (*)(int, void*, size_t);
+using pread_fn = ssize_t (*)(int, void*, size_t, off_t);
 using write_fn = ssize_t (*)(int, const void*, size_t);
 using writev_fn = ssize_t (*)(int, const struct iovec*, int);
 using int_fn = int (*)(int);
@@ -92,6 +98,7 @@ void load() {
   if (std::sscanf(rule, "%15[a-z]:%ld:%15[A-Z]:%15[a-z]", kind, &n, err, mode) != 4) return;
   static const struct { const char* name; Kind kind; } kinds[] = {
       {"open", k_open},     {"read", k_read},     {"write", k_write},   {"short", k_short},
+      {"shortread", k_shortread},
       {"fsync", k_fsync},   {"close", k_close},   {"rename", k_rename}, {"fchmod", k_fchmod},
       {"lseek", k_lseek},   {"flock", k_flock},   {"fchown", k_fchown}, {"xattr", k_xattr},
       {"alloc", k_alloc}};
@@ -125,9 +132,9 @@ void log_fault(const char* kind, const char* name) {
 bool strike(Kind k) {
   load();
   if (plan.kind != k) return false;
-  plan.seen++;
-  if (plan.seen == plan.n || (plan.always && plan.seen > plan.n)) {
-    plan.fired = true;
+  long seen = __atomic_add_fetch(&plan.seen, 1, __ATOMIC_RELAXED);
+  if (seen == plan.n || (plan.always && seen > plan.n)) {
+    __atomic_store_n(&plan.fired, true, __ATOMIC_RELAXED);
     return true;
   }
   return false;
@@ -165,6 +172,14 @@ int do_open(const char* fn, bool at, int dirfd, const char* path, int flags, mod
 
 mode_t mode_arg(int flags, va_list ap) {
   return (flags & (O_CREAT | O_TMPFILE)) ? static_cast<mode_t>(va_arg(ap, int)) : 0;
+}
+
+// What a read of n bytes may ask for: half, at least one, when it is to
+// be cut short.
+size_t asked(int fd, size_t n) {
+  if (n < 2 || !strike(k_shortread)) return n;
+  log_fault("shortread", name_of(fd));
+  return n / 2;
 }
 
 }  // namespace
@@ -214,7 +229,17 @@ int __open64_2(const char* path, int flags) {
 
 ssize_t read(int fd, void* p, size_t n) {
   if (ours(fd) && strike(k_read)) return fail("read", name_of(fd));
-  return real<read_fn>("read")(fd, p, n);
+  return real<read_fn>("read")(fd, p, ours(fd) ? asked(fd, n) : n);
+}
+
+ssize_t pread(int fd, void* p, size_t n, off_t off) {
+  if (ours(fd) && strike(k_read)) return fail("read", name_of(fd));
+  return real<pread_fn>("pread")(fd, p, ours(fd) ? asked(fd, n) : n, off);
+}
+
+ssize_t pread64(int fd, void* p, size_t n, off_t off) {
+  if (ours(fd) && strike(k_read)) return fail("read", name_of(fd));
+  return real<pread_fn>("pread64")(fd, p, ours(fd) ? asked(fd, n) : n, off);
 }
 
 // What a write of n bytes does under the plan: -1 when it fails, the

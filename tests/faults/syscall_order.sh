@@ -7,10 +7,11 @@
 # default ACL would give it removed and then its owner's read and write
 # alone (0600) set, all before its first write, every write to it (write
 # or writev), fsync of it, close, then jwc_temp.txt read again from its
-# start, then temp.txt opened again for reading, without following a link,
-# and given the host's permission bits, then one rename over jwc_temp.txt,
-# then fsync of the locked directory, and the lock let go only after that;
-# on one thread and with four workers.
+# start (positioned reads, on every thread, all of them done), then
+# temp.txt opened again for reading, without following a link, and given
+# the host's permission bits, then one rename over jwc_temp.txt, then
+# fsync of the locked directory, and the lock let go only after that; on
+# one thread and with four workers.
 # jwc_temp.txt is only ever opened for reading, and never removed or
 # truncated.
 #
@@ -23,7 +24,7 @@ strace -o /dev/null true 2>/dev/null || skip "strace cannot trace here"
 # The leak checker cannot run under a tracer.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
-calls=open,openat,read,write,writev,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod,fremovexattr
+calls=open,openat,read,pread64,write,writev,fsync,fdatasync,close,rename,renameat,renameat2,unlink,unlinkat,truncate,ftruncate,flock,lseek,fchmod,fremovexattr
 
 # check NAME HOST ARGS...: one traced run, every property reported.
 check() {
@@ -31,8 +32,10 @@ check() {
   shift 2
   fresh_dir "$d" "$host"
   chmod 640 "$d/jwc_temp.txt"
-  (cd "$d" && exec strace -qq -o "$work/trace" -e trace=$calls "$plexar" "$@" >/dev/null 2>"$work/err" </dev/null)
+  # Every thread's calls, in the order they were made, without the ids.
+  (cd "$d" && exec strace -f -qq -o "$work/trace.ids" -e trace=$calls "$plexar" "$@" >/dev/null 2>"$work/err" </dev/null)
   local st=$?
+  sed -E 's/^[0-9]+ +//' "$work/trace.ids" >"$work/trace"
   if [ "$st" -ne 0 ]; then
     fail "$name: status $st: $(tail -c 200 "$work/err")"
     return
@@ -58,10 +61,12 @@ dfd != "" && /^flock\(/ && fd($0) == dfd && /LOCK_EX/ && / = 0$/ && !locked { lo
   if ($0 ~ / = [0-9]+$/) jfd = ret($0)
   next
 }
-jfd != "" && /^lseek\(/ && fd($0) == jfd && /, 0, SEEK_SET\)/ && / = 0$/ {
-  if (!rewound) rewound = NR; else if (!checked) checked = NR
-}
-jfd != "" && checked && /^read\(/ && fd($0) == jfd { reread = NR }
+jfd != "" && /^lseek\(/ && fd($0) == jfd && /, 0, SEEK_SET\)/ && / = 0$/ && !rewound { rewound = NR }
+# A positioned read that another thread's call interrupts in the trace
+# ends on a line of its own, without its descriptor.
+jfd != "" && /^pread64\(/ && fd($0) == jfd { if (!checked) checked = NR; reread = NR }
+checked && /^<\.\.\. pread64 resumed>/ { reread = NR }
+checked && /^(pread64\(|<\.\.\. pread64 resumed>).*, 0\) = [0-9]+$/ && !from_start { from_start = NR }
 /^(unlink|unlinkat|truncate)\(.*"jwc_temp\.txt"/ { bad_change = $0 }
 /^open.*"temp\.txt"/ && /O_CREAT/ && / = [0-9]+$/ {
   if ($0 ~ /O_EXCL/) excl = 1
@@ -90,7 +95,7 @@ END {
   report("jwc_temp.txt never removed or truncated", bad_change == "", bad_change)
   report("temp.txt created afresh (O_CREAT|O_EXCL)", excl, "no exclusive create")
   report("temp.txt created open to nobody", cmode == "000", "mode " cmode)
-  report("jwc_temp.txt read again from its start after temp.txt is closed, before temp.txt is given its access", checked > tclose && reread > checked && aopen > reread, "seek at line " checked ", last read at " reread)
+  report("jwc_temp.txt read again from its start after temp.txt is closed, before temp.txt is given its access", checked > tclose && from_start > tclose && aopen > reread, "first positioned read at line " checked ", at offset 0 at " from_start ", last at " reread)
   report("the access list a default ACL gives temp.txt removed, then its owner's 0600 alone set, before its first write", dropped > topen && chmodded > dropped && firstw > chmodded, "removal at line " dropped ", fchmod at " chmodded ", first write at " firstw)
   report("no other bits set on temp.txt while it is written", bad_chmod == "", bad_chmod)
   report("temp.txt opened again only for reading, without following a link", bad_reopen == "", bad_reopen)

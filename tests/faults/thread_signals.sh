@@ -38,4 +38,36 @@ for t in 2 4 8; do
   done
 done
 
+# The readers of the reading again: the host's file of 2 MB makes 16
+# ranges, which six readers share, the main thread one of them. Little
+# output, so that the tracer, which stops every thread at every call, lets
+# the run reach them soon.
+need_tool strace pgrep
+args=(/x50 /y30 /m1)
+reference "$host" "$result" "${args[@]}"
+strace -o /dev/null -e inject=getpid:delay_enter=1 true 2>/dev/null ||
+  skip "this strace cannot delay a system call"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+held=$work/held
+readers_held() { [ "$(awk '/^[0-9]+ +pread64\(/ { print $1 }' "$held" 2>/dev/null | sort -u | wc -l)" -ge 3 ]; }
+for sig in 32 33 15; do
+  fresh_dir "$d" "$host"
+  rm -f "$held"
+  (cd "$d" && PLEXAR_THREADS=1 exec strace -f -qq -o "$held" -e trace=pread64 \
+    -e inject=pread64:delay_enter=1000000:when=1 "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
+  tracer=$!
+  why= reached=
+  if wait_until 60 readers_held; then
+    pid=$(pgrep -P "$tracer")
+    reached=$("$thread_kill" "$pid" "$sig") || why="no thread but the main one to send $sig to"
+    [ "${reached:-0}" -ge 2 ] || why="$why; only ${reached:-0} readers besides the main thread"
+  else
+    why="the readers did not reach their positioned reads"
+  fi
+  { wait "$tracer"; } 2>/dev/null
+  status=$?
+  why="$why$(succeeded "$d" "$result")"
+  verdict "signal $sig aimed at each of the ${reached:-0} readers of the reading again" "$why"
+done
+
 summary

@@ -39,6 +39,8 @@ enum Call {
   mc_close,     // a written file closed
   mc_rename,    // the replacement
   mc_sync_dir,  // the directory synced after the replacement
+  mc_read_at,   // a positioned read: the host's file read again before the
+                // replacement
   mc_count,     // not a call: the number of kinds
 };
 

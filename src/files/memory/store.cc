@@ -129,7 +129,7 @@ using memory_store::store;
 const char* call_name(Call c) {
   static const char* const kNames[mc_count] = {
       "lock",  "open",   "read",  "seek",  "check", "remove",   "create",
-      "chmod", "write",  "sync",  "close", "rename", "sync_dir",
+      "chmod", "write",  "sync",  "close", "rename", "sync_dir", "read_at",
   };
   return c >= 0 && c < mc_count ? kNames[c] : "none";
 }
