@@ -41,7 +41,9 @@ done
 # The readers of the reading again: the host's file of 2 MB makes 16
 # ranges, which six readers share, the main thread one of them. Little
 # output, so that the tracer, which stops every thread at every call, lets
-# the run reach them soon.
+# the run reach them soon. Every positioned read is held for 2 s, so that
+# the readers stay alive for three rounds of reads, however slowly a
+# loaded machine starts them and the poll below sees them.
 need_tool strace pgrep
 args=(/x50 /y30 /m1)
 reference "$host" "$result" "${args[@]}"
@@ -54,7 +56,7 @@ for sig in 32 33 15; do
   fresh_dir "$d" "$host"
   rm -f "$held"
   (cd "$d" && PLEXAR_THREADS=1 exec strace -f -qq -o "$held" -e trace=pread64 \
-    -e inject=pread64:delay_enter=1000000:when=1 "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
+    -e inject=pread64:delay_enter=2000000 "$plexar" "${args[@]}" >"$d.out" 2>"$d.err" </dev/null) &
   tracer=$!
   why= reached=
   if wait_until 60 readers_held; then
