@@ -154,14 +154,14 @@ TEST(Pipeline, EveryWorkerCountEndsTheBodyAsTheSingleThreadedRewrite) {
   } rows[] = {
       {"empty", "", 2, 2},
       {"tokens only", "lg0 ly1 lt2 lc3 cn1 pn2 lg1\r\n", 2, 2},
-      {"many batches", body_of(9000), 2, 2},
+      {"many ranges", body_of(9000), 2, 2},
       {"no copies", body_of(3000), 0, 0},
       {"a negative count", body_of(3000), -1, 4},
       // No copy is made, yet the offsets along are computed, and fault.
       {"a negative count across", body_of(3000, 1000, "lgE"), 4, -1},
-      {"a batch for each record", body_of(40), 99, 49},
+      {"records of many copies each", body_of(40), 99, 49},
       {"a worker's fault late", body_of(9000, 8000, "lgE"), 2, 2},
-      {"the parser's fault late", body_of(9000, 8000, "lgF"), 2, 2},
+      {"a fault as the steps are scaled, late", body_of(9000, 8000, "lgF"), 2, 2},
       {"not a number late", body_of(9000, 8500, "ci 0 -NAN"), 2, 2},
       {"an infinity late", body_of(9000, 8500, "+INF 1 2 3"), 2, 2},
       {"rests of every length",
@@ -169,7 +169,7 @@ TEST(Pipeline, EveryWorkerCountEndsTheBodyAsTheSingleThreadedRewrite) {
            body_of(200) + "ci 5 6 " + rest_of(300000) + "\r\n" +
            body_of(200, 50, "pt 0 0" + rest_of(64 << 10)),
        3, 1},
-      {"rests that fill the arenas", [] {
+      {"long rests one after another", [] {
          std::string s;
          for (int r = 0; r < 400; r++) s += "ch 1 2 " + rest_of(3000 + r) + "\r\n1 2 3 4\r\n";
          return s;
@@ -217,7 +217,7 @@ TEST(Pipeline, TheLateStopsStopWhereTheyAre) {
 // A read or a write that fails ends the body where the single-threaded
 // rewrite ends it: a write at the record that owns the last byte of its
 // piece, a read at the token being read. The run's first failure is the
-// one met first in the order of the output, though the parser reads ahead
+// one met first in the order of the output, though the workers read ahead
 // of the writes.
 TEST(Pipeline, FailedReadsAndWritesEndTheBodyAsTheSingleThreadedRewrite) {
   const std::string body = body_of(12000);
