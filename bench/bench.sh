@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Times plexar against the I/O floors (bench/floor.cc): the input read
 # from the page cache, then the same number of bytes as plexar's output
-# written from memory into the same directory, durably in two ways (what
-# plexar must do too: write, fsync, rename, fsync of the directory), plain
-# and with the write-back started every 4 MiB as it goes, and once without
-# any sync. Neither durable way is the faster at every size, so the floor
-# of each pair is the faster of the two, taken run by run: the strong
-# floor. Each round runs plexar at every thread count (PLEXAR_THREADS 1, 2,
-# 4, 8 and the default, which is not set), each run followed by both
-# durable floors; the ratio of a plexar run to the floors beside it is
+# written from memory into the same directory, durably in three ways (what
+# plexar must do too: write, fsync, rename, fsync of the directory): plain,
+# with the write-back started every 4 MiB as it goes, and with it started
+# by a second thread beside the writer; and once without any sync. No
+# durable way is the fastest at every size, so the floor of each run is
+# the fastest of the three beside it: the strong floor. Each round runs
+# plexar at every thread count (PLEXAR_THREADS 1, 2, 4, 8 and the default,
+# which is not set), each run followed by the three durable floors; the
+# ratio of a plexar run to the floors beside it is
 # taken pair by pair, so that a machine whose speed drifts (it is shared)
 # moves both. For each thread count it prints the median wall and CPU
 # time, the median of the paired ratios to the strong floor and to the
@@ -69,7 +70,7 @@ plexar_run() {
 
 col() { awk -v c="$2" '{print $c}' "$1"; }
 
-# floor_run MODE BYTES: one floor run (plain, writeback or nosync) on the
+# floor_run MODE BYTES: one floor run (plain, writeback, beside or nosync) on the
 # input, timed like plexar's, replacing a copy of the input as plexar
 # replaces jwc_temp.txt; prints its wall time. What it wrote is removed
 # afterwards, outside the timing.
@@ -84,33 +85,33 @@ floor_run() {
 }
 
 # bench_case NAME RECORDS ROUNDS ARGS...: ROUNDS rounds of every thread
-# count, each run followed by both durable floors, and one no-sync floor a
+# count, each run followed by the three durable floors, and one no-sync floor a
 # round; prints a line for each thread count.
 bench_case() {
   local name=$1 n=$2 rounds=$3 r t
   shift 3
   "$build/plexar_bigfile" "$n" 1 >"$dir/input.txt"
-  rm -f "$dir"/plexar.* "$dir"/plain.* "$dir"/writeback.* "$dir/nosync" "$dir"/ratio.*
+  rm -f "$dir"/plexar.* "$dir"/plain.* "$dir"/writeback.* "$dir"/beside.* "$dir/nosync" \
+    "$dir"/ratio.*
   local counts=(1 2 4 8 default)
-  local lb bytes plain wb
+  local modes=(plain writeback beside)
+  local lb bytes k m plain wb bs
+  declare -A took
   lb=$(cut -d' ' -f1-3 /proc/loadavg)
   for ((r = 1; r <= rounds; r++)); do
     for t in "${counts[@]}"; do
       plexar_run "$t" "$@"
       bytes=$(stat -c %s "$dir/jwc_temp.txt")
-      # The two floors in turn, the first of them alternating from round to
-      # round, so that neither always runs right after plexar.
-      if ((r % 2)); then
-        plain=$(floor_run plain "$bytes")
-        wb=$(floor_run writeback "$bytes")
-      else
-        wb=$(floor_run writeback "$bytes")
-        plain=$(floor_run plain "$bytes")
-      fi
-      echo "$plain" >>"$dir/plain.$t"
-      echo "$wb" >>"$dir/writeback.$t"
-      tail -n 1 "$dir/plexar.$t" | awk -v p="$plain" -v w="$wb" \
-        '{s = p < w ? p : w; print $1 / s, $1 / p, s}' >>"$dir/ratio.$t"
+      # The three floors in turn, the first of them rotating from round to
+      # round, so that none always runs right after plexar.
+      for ((k = 0; k < 3; k++)); do
+        m=${modes[$(((r + k) % 3))]}
+        took[$m]=$(floor_run "$m" "$bytes")
+        echo "${took[$m]}" >>"$dir/$m.$t"
+      done
+      plain=${took[plain]} wb=${took[writeback]} bs=${took[beside]}
+      tail -n 1 "$dir/plexar.$t" | awk -v p="$plain" -v w="$wb" -v b="$bs" \
+        '{s = p < w ? p : w; s = b < s ? b : s; print $1 / s, $1 / p, s}' >>"$dir/ratio.$t"
     done
     floor_run nosync "$bytes" >>"$dir/nosync"
   done
@@ -120,9 +121,9 @@ bench_case() {
   printf '%s: plexar %s; %d bytes in, %d lines and %d bytes out; %d rounds on %d cores\n' \
     "$name" "$*" "$(stat -c %s "$dir/input.txt")" "$lines" "$bytes" "$rounds" "$(nproc)"
   printf '  load average %s at the start, %s at the end\n' "$lb" "$(cut -d' ' -f1-3 /proc/loadavg)"
-  printf '  floors (medians): plain %.3f s, write-back %.3f s, the faster of each pair %.3f s;' \
+  printf '  floors (medians): plain %.3f s, write-back %.3f s, beside %.3f s, the fastest of each run %.3f s;' \
     "$(cat "$dir"/plain.* | median)" "$(cat "$dir"/writeback.* | median)" \
-    "$(cat "$dir"/ratio.* | awk '{print $3}' | median)"
+    "$(cat "$dir"/beside.* | median)" "$(cat "$dir"/ratio.* | awk '{print $3}' | median)"
   printf ' no sync %.3f s\n' "$(col "$dir/nosync" 1 | median)"
   printf '  %-8s %8s %8s %9s %-6s %9s %-6s %9s %6s %s\n' \
     threads wall CPU 'M lines/s' 'floor' spread 'plain' spread 'MiB' load
@@ -170,5 +171,5 @@ for c in ${BENCH_CASES:-big heavy small}; do
     *) echo "unknown case $c (big, heavy, small)"; exit 1 ;;
   esac
 done
-rm -f "$dir/jwc_temp.txt" "$dir/input.txt" "$dir"/plexar.* "$dir"/plain.* "$dir"/writeback.* \
+rm -f "$dir/jwc_temp.txt" "$dir/input.txt" "$dir"/plexar.* "$dir"/plain.* "$dir"/writeback.* "$dir"/beside.* \
   "$dir"/ratio.* "$dir/nosync" "$dir/small.ratio" "$dir/run.report" "$dir/floor.report"

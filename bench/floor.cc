@@ -2,7 +2,7 @@
 // number of bytes as plexar's output written from memory, with no
 // formatting at all.
 //
-//   plexar_floor BYTES DIR [plain|writeback|nosync] [INPUT]
+//   plexar_floor BYTES DIR [plain|writeback|beside|nosync] [INPUT]
 //
 // Each floor first reads INPUT, when given, to its end through a 256 KiB
 // buffer (from the page cache, as plexar reads its input once the first
@@ -15,11 +15,15 @@
 //     and fsyncs DIR;
 //   - writeback does the same, but as it writes it tells the system every
 //     4 MiB to start writing the last 4 MiB back (sync_file_range with
-//     SYNC_FILE_RANGE_WRITE, as plexar does on Linux), so that the final
-//     fsync waits only for the tail;
+//     SYNC_FILE_RANGE_WRITE, as plexar does on one thread), so that the
+//     final fsync waits only for the tail;
+//   - beside does the same as writeback, but a second thread tells the
+//     system, while the first one only writes, as plexar's threaded writer
+//     does: the cost of those calls (at a gigabyte, most of the CPU of
+//     writeback) then overlaps the writing;
 //   - nosync only writes and closes the file.
-// Neither durable floor is the faster at every size, so the benchmark
-// takes the faster of the two, run by run. Prints "WALL CPU": the seconds
+// No durable floor is the fastest at every size, so the benchmark takes
+// the fastest of the three, run by run. Prints "WALL CPU": the seconds
 // from the first read to the end, and the process's user plus system CPU
 // seconds. The file written is left for the caller to remove: removing it
 // takes as long as a part of the writing.
@@ -29,14 +33,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
-enum Mode { plain, writeback, nosync };
+enum Mode { plain, writeback, beside, nosync };
 
 constexpr long long kWriteBack = 4 << 20;
 
@@ -66,16 +73,58 @@ bool read_input(const char* name) {
   return close(fd) == 0 || fail("close input");
 }
 
+// What the writer has written and the second thread of beside has handed
+// to the system, under one lock.
+struct Progress {
+  std::mutex lock;
+  std::condition_variable due;
+  long long written = 0, handed = 0;
+  bool done = false;
+  bool failed = false;
+};
+
+void hand_on(int fd, Progress* p) {
+  std::unique_lock<std::mutex> hold(p->lock);
+  for (;;) {
+    p->due.wait(hold, [p] { return p->done || p->written - p->handed >= kWriteBack; });
+    if (p->written - p->handed < kWriteBack) return;
+    const long long from = p->handed, n = p->written - p->handed;
+    p->handed = p->written;
+    hold.unlock();
+    const bool ok = sync_file_range(fd, from, n, SYNC_FILE_RANGE_WRITE) == 0;
+    hold.lock();
+    if (!ok) p->failed = true;
+  }
+}
+
+// Ends the second thread of beside once the writing has ended; false if
+// one of its calls failed.
+bool finish(std::thread* helper, Progress* p) {
+  {
+    std::lock_guard<std::mutex> hold(p->lock);
+    p->done = true;
+    p->due.notify_one();
+  }
+  helper->join();
+  return !p->failed;
+}
+
 bool write_floor(long long left, const std::string& dir, Mode mode) {
   const std::string tmp = dir + "/floor.tmp", out = dir + "/floor.out";
   unlink(tmp.c_str());
   int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
   if (fd < 0) return fail("open");
   long long written = 0, handed = 0;
+  Progress progress;
+  std::thread helper;
+  if (mode == beside) helper = std::thread(hand_on, fd, &progress);
   while (left > 0) {
     size_t n = left < static_cast<long long>(sizeof buf) ? static_cast<size_t>(left) : sizeof buf;
     ssize_t w = write(fd, buf, n);
-    if (w <= 0) return fail("write");
+    if (w <= 0) {
+      if (mode == beside) finish(&helper, &progress);
+      return fail("write");
+    }
     left -= w;
     written += w;
     if (mode == writeback && written - handed >= kWriteBack) {
@@ -83,7 +132,13 @@ bool write_floor(long long left, const std::string& dir, Mode mode) {
         return fail("sync_file_range");
       handed = written;
     }
+    if (mode == beside) {
+      std::lock_guard<std::mutex> hold(progress.lock);
+      progress.written = written;
+      if (written - progress.handed >= kWriteBack) progress.due.notify_one();
+    }
   }
+  if (mode == beside && !finish(&helper, &progress)) return fail("sync_file_range");
   if (mode != nosync && fsync(fd) != 0) return fail("fsync");
   if (close(fd) != 0) return fail("close");
   if (mode == nosync) return true;
@@ -103,6 +158,8 @@ int main(int argc, char** argv) {
       mode = plain;
     } else if (std::strcmp(argv[3], "writeback") == 0) {
       mode = writeback;
+    } else if (std::strcmp(argv[3], "beside") == 0) {
+      mode = beside;
     } else if (std::strcmp(argv[3], "nosync") == 0) {
       mode = nosync;
     } else {
@@ -110,7 +167,7 @@ int main(int argc, char** argv) {
     }
   }
   if (argc < 3 || argc > 5) {
-    std::fputs("usage: plexar_floor BYTES DIR [plain|writeback|nosync] [INPUT]\n", stderr);
+    std::fputs("usage: plexar_floor BYTES DIR [plain|writeback|beside|nosync] [INPUT]\n", stderr);
     return 1;
   }
   const std::string dir = argv[2];
