@@ -32,6 +32,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -80,7 +81,7 @@ struct Progress {
   std::condition_variable due;
   long long written = 0, handed = 0;
   bool done = false;
-  bool failed = false;
+  int failed = 0;  // the error of a call that failed
 };
 
 void hand_on(int fd, Progress* p) {
@@ -91,9 +92,9 @@ void hand_on(int fd, Progress* p) {
     const long long from = p->handed, n = p->written - p->handed;
     p->handed = p->written;
     hold.unlock();
-    const bool ok = sync_file_range(fd, from, n, SYNC_FILE_RANGE_WRITE) == 0;
+    const int err = sync_file_range(fd, from, n, SYNC_FILE_RANGE_WRITE) == 0 ? 0 : errno;
     hold.lock();
-    if (!ok) p->failed = true;
+    if (err != 0) p->failed = err;
   }
 }
 
@@ -106,7 +107,8 @@ bool finish(std::thread* helper, Progress* p) {
     p->due.notify_one();
   }
   helper->join();
-  return !p->failed;
+  if (p->failed != 0) errno = p->failed;
+  return p->failed == 0;
 }
 
 bool write_floor(long long left, const std::string& dir, Mode mode) {
