@@ -43,4 +43,10 @@ bool write_text(std::FILE* stream, const char* utf8, std::size_t n);
 /// length, at most cap.
 std::size_t input_to_utf8(const char* in, std::size_t n, char* out, std::size_t cap);
 
+/// An argument of the command line in UTF-8, from the encoding the system
+/// hands arguments over in (Windows: the ANSI code page; POSIX: the
+/// locale's Shift-JIS, or UTF-8 as it is), whole characters as many as fit
+/// into out (cap bytes, at least 1), ended by a NUL.
+void arg_to_utf8(const char* s, char* out, std::size_t cap);
+
 #endif  // PLEXAR_LANGUAGE_LANGUAGE_H_

@@ -2,9 +2,11 @@
 
 #include "run/ask.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "console/sjis.h"
 #include "language/language.h"
 
 namespace {
@@ -96,19 +98,16 @@ Answer read_input_line(char* buf, std::size_t cap, std::size_t* n, bool* line_en
 std::size_t narrow_answer(char* s, std::size_t n) {
   std::size_t out = 0;
   for (std::size_t i = 0; i < n;) {
-    const unsigned char* u = reinterpret_cast<const unsigned char*>(s + i);
+    // U+FF0B to U+FF19, U+2212 and U+3000 are three bytes each.
+    std::size_t len = 0;
+    const uint32_t cp = utf8_char(reinterpret_cast<const unsigned char*>(s + i), n - i, &len);
     char c = '\0';
-    if (n - i >= 3) {
-      // The three bytes of U+FF0B to U+FF19, U+2212 and U+3000.
-      unsigned cp = (u[0] & 0x0Fu) << 12 | (u[1] & 0x3Fu) << 6 | (u[2] & 0x3Fu);
-      bool three = (u[0] & 0xF0u) == 0xE0u && (u[1] & 0xC0u) == 0x80u && (u[2] & 0xC0u) == 0x80u;
-      if (three && cp >= 0xFF10 && cp <= 0xFF19) c = static_cast<char>('0' + (cp - 0xFF10));
-      if (three && cp == 0xFF0B) c = '+';
-      if (three && (cp == 0xFF0D || cp == 0x2212)) c = '-';
-      if (three && cp == 0xFF0E) c = '.';
-      if (three && cp == 0x3000) c = ' ';
-    }
-    if (c != '\0') {
+    if (cp >= 0xFF10 && cp <= 0xFF19) c = static_cast<char>('0' + (cp - 0xFF10));
+    if (cp == 0xFF0B) c = '+';
+    if (cp == 0xFF0D || cp == 0x2212) c = '-';
+    if (cp == 0xFF0E) c = '.';
+    if (cp == 0x3000) c = ' ';
+    if (len == 3 && c != '\0') {
       s[out++] = c;
       i += 3;
     } else {

@@ -71,9 +71,5 @@ void ask_begin();
 /// the window scrolls on until it shows none of them, so that nothing is
 /// drawn over them.
 void ask_end(int lines);
-/// An argument's text in UTF-8, from the system's encoding of arguments,
-/// whole characters as many as fit into out (cap bytes, at least 1), ended
-/// by a NUL.
-void arg_to_utf8(const char* s, char* out, std::size_t cap);
 
 #endif  // PLEXAR_RUN_ASK_H_

@@ -110,23 +110,3 @@ void ask_end(int lines) {
   // out of it, into the buffer's rows above it.
   for (int k = sb.srWindow.Top; k < sb.srWindow.Bottom; k++) write_text(stdout, "\n", 1);
 }
-
-void arg_to_utf8(const char* s, char* out, std::size_t cap) {
-  out[0] = '\0';
-  // The C runtime hands the arguments over in the ANSI code page: as much
-  // of it as a line shows, in whole characters of that code page.
-  constexpr int kArgTaken = 600;
-  int n = 0;
-  while (s[n] != '\0' && n < kArgTaken)
-    n += IsDBCSLeadByte(static_cast<BYTE>(s[n])) && s[n + 1] != '\0' ? 2 : 1;
-  if (n == 0) return;
-  wchar_t w[kArgTaken + 2];
-  int k = MultiByteToWideChar(CP_ACP, 0, s, n, w, kArgTaken + 2);
-  if (k <= 0) return;
-  // Whole characters that fit, ended by the NUL.
-  int bytes;
-  while ((bytes = WideCharToMultiByte(CP_UTF8, 0, w, k, out, static_cast<int>(cap) - 1,
-                                      nullptr, nullptr)) <= 0 && k > 0)
-    k--;
-  out[bytes > 0 ? bytes : 0] = '\0';
-}

@@ -9,7 +9,6 @@
 
 #include "console/sjis.h"
 #include "language/language.h"
-#include "run/ask.h"
 #include "run/options.h"
 
 namespace {
