@@ -17,17 +17,22 @@ set -u
 
 result=$fixture/expect.jwc_temp.txt
 
-for mode in scan lock deletable; do
-  # Held for 1.5 s from the start of the run: waited for.
-  fresh "$mode-short"
-  if held "$mode" jwc_temp.txt 1500; then
+# waited_for MODE FILE LABEL: FILE held in the way MODE for 1.5 s from the
+# start of the run is waited for, and the run succeeds.
+waited_for() {
+  if held "$1" "$2" 1500; then
     run
-    echo "$mode, held for 1.5 s: status $status after $took ms"
+    echo "$3: status $status after $took ms"
     why=$(succeeded "$dir" "$result")
-    [ "$took" -ge 1000 ] || why="$why; done after $took ms, while the file was still held"
-    verdict "$mode, held for 1.5 s" "$why"
+    [ "$took" -ge 1000 ] || why="$why; done after $took ms, while $2 was still held"
+    verdict "$3" "$why"
     wait "$holder"
   fi
+}
+
+for mode in scan lock deletable; do
+  fresh "$mode-short"
+  waited_for "$mode" jwc_temp.txt "$mode, held for 1.5 s"
 
   # Held for a minute: given up in time, the host's file untouched.
   fresh "$mode-long"
@@ -59,14 +64,7 @@ done
 for mode in scan deletable; do
   fresh "stale-$mode"
   printf 'stale\r\n' >"$dir/temp.txt"
-  if held "$mode" temp.txt 1500; then
-    run
-    echo "stale temp.txt, $mode, held for 1.5 s: status $status after $took ms"
-    why=$(succeeded "$dir" "$result")
-    [ "$took" -ge 1000 ] || why="$why; done after $took ms, while it was still held"
-    verdict "a stale temp.txt, $mode, held for 1.5 s" "$why"
-    wait "$holder"
-  fi
+  waited_for "$mode" temp.txt "a stale temp.txt, $mode, held for 1.5 s"
 done
 fresh deletable-long
 printf 'stale\r\n' >"$dir/temp.txt"
